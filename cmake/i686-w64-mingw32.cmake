@@ -1,0 +1,16 @@
+# Cross build of the 32-bit Windows module with mingw-w64 (posix threads).
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+
+set(VORN_MINGW_PREFIX i686-w64-mingw32)
+set(CMAKE_C_COMPILER ${VORN_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${VORN_MINGW_PREFIX}-g++-posix)
+set(CMAKE_RC_COMPILER ${VORN_MINGW_PREFIX}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${VORN_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+
+# Windows programs run under Wine, in the build tree's own prefix.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run)

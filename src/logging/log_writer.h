@@ -1,0 +1,25 @@
+// The writer interface and factory of the product's logging DLL, "Vobrin.dll".
+#pragma once
+
+#include <cstdint>
+
+#include "vorn/detect_faker.h"
+
+// The log writer made by the logging DLL. Only slots 1 and 3 are called here;
+// slots 0 and 2 exist in the writer but this module never calls them.
+class ILogWriter {
+public:
+    virtual void Reserved0() = 0;
+    // Writes one line. `text` is valid only during the call.
+    virtual int32_t Write(int32_t level, const char16_t* module, const char16_t* text) = 0;
+    virtual void Reserved2() = 0;
+    // Non-zero when lines of `level` are wanted.
+    virtual int32_t IsLevelEnabled(int32_t level) = 0;
+
+protected:
+    ~ILogWriter() = default;
+};
+
+// "CreateObject" of the logging DLL: fills *ppWriter with a writer of interface
+// `version`; non-zero for success.
+typedef int32_t(VORN_CALL* PFN_LOG_CREATE_OBJECT)(ILogWriter** ppWriter, int32_t version);
