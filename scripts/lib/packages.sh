@@ -1,0 +1,45 @@
+# Sourced by scripts/test and scripts/scan: makes sure the Debian packages the
+# builds need are installed. As root it installs what is missing with apt-get;
+# otherwise it prints the one command to run and fails.
+
+# Package, and a file that shows it is installed.
+VORN_PACKAGES=(
+    "cmake:/usr/bin/cmake"
+    "ninja-build:/usr/bin/ninja"
+    "g++:/usr/bin/g++"
+    "googletest:/usr/src/googletest/CMakeLists.txt"
+    "g++-mingw-w64-i686-posix:/usr/bin/i686-w64-mingw32-g++-posix"
+    "gcc-mingw-w64-i686-posix:/usr/bin/i686-w64-mingw32-gcc-posix"
+    "wine:/usr/bin/wine"
+    "wine32:i386:/usr/lib/wine/wineserver32"
+    "file:/usr/bin/file"
+    "binutils-mingw-w64-i686:/usr/bin/i686-w64-mingw32-objdump"
+    ${VORN_EXTRA_PACKAGES[@]+"${VORN_EXTRA_PACKAGES[@]}"}
+)
+
+vorn_ensure_packages() {
+    local missing=() entry pkg file need_i386=0
+    for entry in "${VORN_PACKAGES[@]}"; do
+        file=${entry##*:}
+        pkg=${entry%:*}
+        if [ ! -e "$file" ]; then
+            missing+=("$pkg")
+            case $pkg in *:i386) need_i386=1 ;; esac
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    local arch_cmd=""
+    if [ $need_i386 -eq 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+        arch_cmd="dpkg --add-architecture i386 && "
+    fi
+    local cmd="${arch_cmd}apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ${missing[*]}"
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Missing packages: ${missing[*]}" >&2
+        echo "Install them as root with:" >&2
+        echo "  sudo sh -c '$cmd'" >&2
+        return 1
+    fi
+    echo "Installing: ${missing[*]}" >&2
+    sh -c "$cmd" >&2
+}

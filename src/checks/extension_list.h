@@ -1,0 +1,27 @@
+// The per-detector list of decoy extensions: the extensions users trust (a
+// document, a picture) that a disguised executable puts in front of its real
+// one.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class ExtensionList {
+public:
+    // Fills the list from the engine directory's "pim\extlist.dat", or with the
+    // built-in defaults when there is no such file. False when the file exists
+    // but cannot be opened; the list is then empty and not loaded.
+    bool LoadExtensionList();
+
+    // True when the text between the last two dots of `path` is one of the
+    // decoy extensions (ASCII letters compared without case). Loads the list
+    // first while it is not loaded.
+    bool IsDecoyExtension(const char16_t* path);
+
+    bool IsLoaded() const { return m_bLoaded; }
+    const std::vector<std::u16string>& Extensions() const { return m_vecExtensions; }
+
+private:
+    std::vector<std::u16string> m_vecExtensions;
+    bool m_bLoaded = false;
+};

@@ -1,0 +1,52 @@
+#include "install_tree.h"
+
+#include <stdexcept>
+
+namespace vorn::test {
+
+InstallTree::InstallTree(LoggerKind logger) : m_scratch(NewScratchDir()), m_logger(logger) {
+    m_root = m_scratch / "suite";
+    fs::create_directories(PimDir());
+    ResetRegistry(m_scratch);
+    SetAppPath(0, RegisteredPath());
+    switch (logger) {
+        case LoggerKind::kNone:
+            break;
+        case LoggerKind::kRecorder:
+            CopyCompanion("test_vobrin.dll", EngineDir() / "Vobrin.dll");
+            break;
+        case LoggerKind::kNoReleaseExport:
+            CopyCompanion("test_vobrin_norelease.dll", EngineDir() / "Vobrin.dll");
+            break;
+    }
+}
+
+InstallTree::~InstallTree() {
+    std::error_code ignored;
+    // Modules the process loaded from the tree stay loaded; what cannot be
+    // removed now is left in the scratch folder.
+    fs::remove_all(m_scratch, ignored);
+}
+
+void InstallTree::CopyCompanion(const std::string& builtName, const fs::path& target) {
+    fs::create_directories(target.parent_path());
+    fs::copy_file(ProgramDir() / builtName, target, fs::copy_options::overwrite_existing);
+}
+
+std::u16string InstallTree::WriteFile(const std::string& name, std::string_view bytes) const {
+    const fs::path path = m_scratch / "files" / name;
+    WriteBytes(path, bytes);
+    return ProductPath(path);
+}
+
+LogRecorder& InstallTree::Recorder() {
+    if (!m_recorder) {
+        if (m_logger == LoggerKind::kNone) {
+            throw std::logic_error("this install has no logging DLL");
+        }
+        m_recorder = std::make_unique<LogRecorder>(EngineDir() / "Vobrin.dll");
+    }
+    return *m_recorder;
+}
+
+}  // namespace vorn::test

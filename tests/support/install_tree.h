@@ -1,0 +1,53 @@
+// An install of the product laid out in a scratch folder and registered under
+// the first App Paths key, with the recording logging DLL in its engine
+// directory.
+#pragma once
+
+#include <string>
+
+#include "log_recorder.h"
+#include "test_env.h"
+
+namespace vorn::test {
+
+enum class LoggerKind {
+    kNone,           // no logging DLL
+    kRecorder,       // the recording logging DLL
+    kNoReleaseExport // the recorder built without "ReleaseObject"
+};
+
+class InstallTree {
+public:
+    // Lays out <scratch>/suite with Kelda\ and Kelda\pim\, clears the App
+    // Paths keys and registers the suite under the first one.
+    explicit InstallTree(LoggerKind logger = LoggerKind::kRecorder);
+    ~InstallTree();
+    InstallTree(const InstallTree&) = delete;
+    InstallTree& operator=(const InstallTree&) = delete;
+
+    const fs::path& Root() const { return m_root; }
+    fs::path EngineDir() const { return m_root / "Kelda"; }
+    fs::path PimDir() const { return EngineDir() / "pim"; }
+    fs::path Scratch() const { return m_scratch; }
+
+    // The install directory as registered (as the module is given it).
+    std::u16string RegisteredPath() const { return ProductPath(m_root); }
+
+    // Copies a companion the build made (by file name) to `target`.
+    static void CopyCompanion(const std::string& builtName, const fs::path& target);
+
+    // A file in the scratch folder with the given bytes; returns its path as
+    // the module is given it.
+    std::u16string WriteFile(const std::string& name, std::string_view bytes) const;
+
+    // The recorder of this install's logging DLL (loaded on first use).
+    LogRecorder& Recorder();
+
+private:
+    fs::path m_scratch;
+    fs::path m_root;
+    LoggerKind m_logger;
+    std::unique_ptr<LogRecorder> m_recorder;
+};
+
+}  // namespace vorn::test
