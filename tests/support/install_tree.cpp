@@ -28,6 +28,16 @@ InstallTree::~InstallTree() {
     fs::remove_all(m_scratch, ignored);
 }
 
+std::u16string InstallTree::ModuleEngineDir() const {
+    std::u16string dir = RegisteredPath();
+    for (char16_t& ch : dir) {
+        if (ch >= u'A' && ch <= u'Z') {
+            ch = static_cast<char16_t>(ch - u'A' + u'a');
+        }
+    }
+    return dir + u"\\Kelda\\";
+}
+
 void InstallTree::CopyCompanion(const std::string& builtName, const fs::path& target) {
     fs::create_directories(target.parent_path());
     fs::copy_file(ProgramDir() / builtName, target, fs::copy_options::overwrite_existing);
@@ -47,6 +57,26 @@ LogRecorder& InstallTree::Recorder() {
         m_recorder = std::make_unique<LogRecorder>(EngineDir() / "Vobrin.dll");
     }
     return *m_recorder;
+}
+
+void InstallTree::InstallIconModule(IconKind kind) {
+    switch (kind) {
+        case IconKind::kNone:
+            break;
+        case IconKind::kScriptable:
+            CopyCompanion("test_icon.dll", PimDir() / "VornDetectIcon.dll");
+            break;
+        case IconKind::kNoFactory:
+            CopyCompanion("test_icon_nofactory.dll", PimDir() / "VornDetectIcon.dll");
+            break;
+    }
+}
+
+IconStub& InstallTree::Icon() {
+    if (!m_icon) {
+        m_icon = std::make_unique<IconStub>(PimDir() / "VornDetectIcon.dll");
+    }
+    return *m_icon;
 }
 
 }  // namespace vorn::test

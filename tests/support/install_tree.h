@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "icon_stub.h"
 #include "log_recorder.h"
 #include "test_env.h"
 
@@ -14,6 +15,12 @@ enum class LoggerKind {
     kNone,           // no logging DLL
     kRecorder,       // the recording logging DLL
     kNoReleaseExport // the recorder built without "ReleaseObject"
+};
+
+enum class IconKind {
+    kNone,       // no icon module
+    kScriptable, // the scriptable icon module
+    kNoFactory   // the scriptable icon module built without "CreateObject"
 };
 
 class InstallTree {
@@ -32,6 +39,9 @@ public:
 
     // The install directory as registered (as the module is given it).
     std::u16string RegisteredPath() const { return ProductPath(m_root); }
+    // The engine directory as the module computes it: the registered path
+    // with its ASCII letters lower-cased, then "\Kelda\".
+    std::u16string ModuleEngineDir() const;
 
     // Copies a companion the build made (by file name) to `target`.
     static void CopyCompanion(const std::string& builtName, const fs::path& target);
@@ -43,11 +53,17 @@ public:
     // The recorder of this install's logging DLL (loaded on first use).
     LogRecorder& Recorder();
 
+    // Puts an icon module into pim\VornDetectIcon.dll.
+    void InstallIconModule(IconKind kind);
+    // The scriptable icon module of this install (loaded on first use).
+    IconStub& Icon();
+
 private:
     fs::path m_scratch;
     fs::path m_root;
     LoggerKind m_logger;
     std::unique_ptr<LogRecorder> m_recorder;
+    std::unique_ptr<IconStub> m_icon;
 };
 
 }  // namespace vorn::test

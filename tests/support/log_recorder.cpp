@@ -1,11 +1,5 @@
 #include "log_recorder.h"
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -38,28 +32,9 @@ LogLine Line(int32_t level, std::u16string_view format, std::u16string_view path
     return LogLine{level, text};
 }
 
-LogRecorder::LogRecorder(const fs::path& dll) {
-#if defined(_WIN32)
-    m_module = LoadLibraryW(dll.wstring().c_str());
-#else
-    m_module = dlopen(dll.c_str(), RTLD_NOW | RTLD_LOCAL);
-#endif
-    if (m_module == nullptr) {
-        throw std::runtime_error("cannot load the recorder " + dll.string());
-    }
-}
+LogRecorder::LogRecorder(const fs::path& dll) : m_module(dll) {}
 
-void* LogRecorder::Symbol(const char* name) const {
-#if defined(_WIN32)
-    void* symbol = reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(m_module), name));
-#else
-    void* symbol = dlsym(m_module, name);
-#endif
-    if (symbol == nullptr) {
-        throw std::runtime_error(std::string("the recorder lacks ") + name);
-    }
-    return symbol;
-}
+void* LogRecorder::Symbol(const char* name) const { return m_module.Symbol(name); }
 
 void LogRecorder::Configure(int32_t mode, uint32_t levelMask) {
     reinterpret_cast<PFN_CONFIGURE>(Symbol("RecorderConfigure"))(mode, levelMask);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "companion_module.h"
 #include "test_env.h"
 
 namespace vorn::test {
@@ -47,7 +48,7 @@ public:
 
 private:
     void* Symbol(const char* name) const;
-    void* m_module = nullptr;
+    CompanionModule m_module;
     size_t m_taken = 0;
 };
 
