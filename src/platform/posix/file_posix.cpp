@@ -1,0 +1,72 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+#include "platform/posix/path_posix.h"
+
+namespace vorn::platform {
+
+namespace {
+
+int AsDescriptor(intptr_t handle) {
+    return static_cast<int>(handle);
+}
+
+}  // namespace
+
+File::~File() {
+    if (IsValid()) {
+        close(AsDescriptor(m_handle));
+    }
+}
+
+File::File(File&& other) noexcept : m_handle(other.m_handle) {
+    other.m_handle = kInvalid;
+}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        if (IsValid()) {
+            close(AsDescriptor(m_handle));
+        }
+        m_handle = other.m_handle;
+        other.m_handle = kInvalid;
+    }
+    return *this;
+}
+
+File File::OpenForRead(const char16_t* path) {
+    const std::optional<std::string> native = posix::NativePath(path);
+    if (!native) {
+        return File();
+    }
+    // O_NONBLOCK lets a FIFO open at once instead of waiting for a writer; a
+    // regular file ignores it. There are no share modes here: other processes
+    // may write the file meanwhile.
+    const int fd = open(native->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        return File();
+    }
+    // Opened without backup semantics, a directory does not open on Windows.
+    struct stat info;
+    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        close(fd);
+        return File();
+    }
+    return File(fd);
+}
+
+uint32_t File::SizeLow() const {
+    return static_cast<uint32_t>(Size() & 0xFFFFFFFFu);
+}
+
+uint64_t File::Size() const {
+    struct stat info;
+    if (!IsValid() || fstat(AsDescriptor(m_handle), &info) != 0 || info.st_size < 0) {
+        return 0;
+    }
+    return static_cast<uint64_t>(info.st_size);
+}
+
+}  // namespace vorn::platform

@@ -1,0 +1,103 @@
+#include "platform/posix/path_posix.h"
+
+#include <sys/stat.h>
+
+#include "platform/platform.h"
+
+namespace vorn::platform {
+
+namespace posix {
+
+namespace {
+
+bool IsSeparator(char16_t ch) {
+    return ch == u'\\' || ch == u'/';
+}
+
+bool IsAsciiLetter(char16_t ch) {
+    return (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z');
+}
+
+void AppendCodePoint(char32_t code, std::string& out) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+}  // namespace
+
+bool AppendUtf8(std::u16string_view text, std::string& out) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (unit < 0xD800 || unit > 0xDFFF) {
+            AppendCodePoint(unit, out);
+            continue;
+        }
+        // A high surrogate must be followed by a low one.
+        if (unit > 0xDBFF || i + 1 == text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) {
+            return false;
+        }
+        const char32_t high = unit - 0xD800u;
+        const char32_t low = text[i + 1] - 0xDC00u;
+        AppendCodePoint(0x10000 + ((high << 10) | low), out);
+        ++i;
+    }
+    return true;
+}
+
+std::optional<std::string> NativePath(const char16_t* path) noexcept {
+    if (path == nullptr) {
+        return std::nullopt;
+    }
+    std::u16string_view text(path);
+    // UNC and device paths name nothing on this side.
+    if (text.size() >= 2 && IsSeparator(text[0]) && IsSeparator(text[1])) {
+        return std::nullopt;
+    }
+    try {
+        std::string native;
+        if (text.size() >= 2 && IsAsciiLetter(text[0]) && text[1] == u':') {
+            text.remove_prefix(2);
+            // "X:" alone is the drive's current directory; "X:name" is
+            // relative to it; "X:\name" keeps its separator and so starts at
+            // the root.
+            if (text.empty()) {
+                native = ".";
+            }
+        }
+        if (!AppendUtf8(text, native)) {
+            return std::nullopt;
+        }
+        // A backslash byte never occurs inside a multi-byte UTF-8 sequence.
+        for (char& ch : native) {
+            if (ch == '\\') {
+                ch = '/';
+            }
+        }
+        return native;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace posix
+
+bool PathExists(const char16_t* path) {
+    const std::optional<std::string> native = posix::NativePath(path);
+    struct stat info;
+    return native && stat(native->c_str(), &info) == 0;
+}
+
+}  // namespace vorn::platform
