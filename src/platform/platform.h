@@ -1,7 +1,7 @@
 // The small operating-system interface the module is built on. Everything the
 // module's own logic needs from the system goes through here; one folder per
 // platform implements it (win32/ with the real Win32 calls, posix/ with the
-// stand-ins described in posix/README.md).
+// stand-ins described in README.md beside this file).
 //
 // Paths are NUL-terminated UTF-16 strings. Every owner below closes what it
 // holds in its destructor; declare owners in the order of opening and they

@@ -38,6 +38,7 @@ static void Lock(void) {
 }
 static void Unlock(void) { atomic_flag_clear_explicit(&g_lock, memory_order_release); }
 
+#if !defined(ICON_NO_FACTORY)
 static void COMPANION_THISCALL Slot0(IconDetector* self) { (void)self; abort(); }
 
 static uint32_t COMPANION_THISCALL CheckIcon(IconDetector* self, const utf16_t* path) {
@@ -65,7 +66,6 @@ static uint32_t COMPANION_THISCALL CheckIcon(IconDetector* self, const utf16_t* 
 static const IconDetectorVtbl kVtbl = {Slot0, CheckIcon};
 static IconDetector g_detector = {&kVtbl};
 
-#if !defined(ICON_NO_FACTORY)
 COMPANION_EXPORT int32_t COMPANION_CALL CreateObject(void** ppObject) {
     Lock();
     ++g_factoryCalls;
