@@ -30,12 +30,12 @@ enum : int32_t {
 // The detector. Its single slot is Detect; it has no destructor slot and is
 // given back through ReleaseObject.
 class IDetectFaker {
-public:
+  public:
     // Runs the checks selected in `selection` on the file at `path` and returns
     // the bits of those that found something.
     virtual int32_t Detect(const VornChar* path, int32_t selection) = 0;
 
-protected:
+  protected:
     ~IDetectFaker() = default;
 };
 

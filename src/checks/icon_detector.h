@@ -8,12 +8,12 @@
 // The detector object the icon module's factory makes. Only slot 1 is called
 // here; slot 0 exists in the object but this module never calls it.
 class IIconDetector {
-public:
+  public:
     virtual void Reserved0() = 0;
     // Non-zero when the icon of the file at `path` deceives.
     virtual uint8_t CheckIcon(const char16_t* path) = 0;
 
-protected:
+  protected:
     ~IIconDetector() = default;
 };
 

@@ -7,8 +7,8 @@
 #include "checks/icon_detector.h"
 #include "vorn/detect_faker.h"
 
-class CDetectFakerImpl : public IDetectFaker {
-public:
+class CDetectFakerImpl final : public IDetectFaker {
+  public:
     CDetectFakerImpl() = default;
     ~CDetectFakerImpl() = default;
     CDetectFakerImpl(const CDetectFakerImpl&) = delete;
@@ -25,7 +25,7 @@ public:
     // The icon check (bit 2), answered by the icon module.
     bool CheckIconDeception(const char16_t* path);
 
-private:
+  private:
     int32_t RunChecks(const char16_t* path, int32_t selection);
 
     bool m_bIconLoaded = false;

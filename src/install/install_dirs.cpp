@@ -82,9 +82,9 @@ bool IsFullyQualifiedPath(const std::u16string& path) {
     if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) {
         return true;
     }
-    const bool hasDriveLetter = path.size() >= 3 &&
-                                ((path[0] >= u'A' && path[0] <= u'Z') ||
-                                 (path[0] >= u'a' && path[0] <= u'z')) &&
-                                path[1] == u':';
+    const bool hasDriveLetter =
+        path.size() >= 3 &&
+        ((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z')) &&
+        path[1] == u':';
     return hasDriveLetter && isSeparator(path[2]);
 }

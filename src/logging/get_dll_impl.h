@@ -8,7 +8,7 @@
 using ComponentProc = void (*)();
 
 class CGetDllImpl {
-public:
+  public:
     virtual ~CGetDllImpl() = default;
 
     // The full path of the DLL to load.
@@ -19,7 +19,7 @@ public:
     // never loaded.
     bool LoadDll();
 
-protected:
+  protected:
     ComponentProc m_pfnCreateObject = nullptr;
     ComponentProc m_pfnReleaseObject = nullptr;
     void* m_hModule = nullptr;

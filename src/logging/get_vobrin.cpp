@@ -2,9 +2,13 @@
 
 #include "install/install_dirs.h"
 
-CGetVobrin::CGetVobrin() { Initialize(); }
+CGetVobrin::CGetVobrin() {
+    Initialize();
+}
 
-std::u16string CGetVobrin::GetDllPath() { return GetEngineDir() + u"\\" + u"Vobrin.dll"; }
+std::u16string CGetVobrin::GetDllPath() {
+    return GetEngineDir() + u"\\" + u"Vobrin.dll";
+}
 
 bool CGetVobrin::Initialize() {
     LockerGuard guard(&m_locker);

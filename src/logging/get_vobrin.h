@@ -9,7 +9,7 @@
 #include "logging/log_writer.h"
 
 class CGetVobrin : public CGetDllImpl {
-public:
+  public:
     // Zeroes every field, then loads the logging DLL (Initialize); the result
     // of the load is not examined.
     CGetVobrin();
@@ -24,7 +24,7 @@ public:
     // The writer to use: version 2's when there is one, else version 1's.
     ILogWriter* Writer() const { return m_pLogV2 != nullptr ? m_pLogV2 : m_pLogV1; }
 
-private:
+  private:
     ILogWriter* m_pLogV1 = nullptr;
     ILogWriter* m_pLogV2 = nullptr;
     int32_t m_bInitialized = 0;

@@ -4,4 +4,6 @@ namespace {
 YarlLockerCSEx g_globalLock;
 }  // namespace
 
-YarlLockerCSEx& GlobalLock() { return g_globalLock; }
+YarlLockerCSEx& GlobalLock() {
+    return g_globalLock;
+}

@@ -5,7 +5,7 @@
 
 // A lock that its owner may destroy through the interface.
 class ILockerMode {
-public:
+  public:
     virtual void Lock() = 0;
     virtual void Unlock() = 0;
     virtual ~ILockerMode() = default;
@@ -13,39 +13,39 @@ public:
 
 // A critical section behind ILockerMode.
 class YarlLockerCS : public ILockerMode {
-public:
+  public:
     YarlLockerCS() = default;
     void Lock() override { m_cs.Enter(); }
     void Unlock() override { m_cs.Leave(); }
 
-private:
+  private:
     vorn::platform::CriticalSection m_cs;
 };
 
 // A lock with no destructor slot.
 class ILockerModeEx {
-public:
+  public:
     virtual void Lock() = 0;
     virtual void Unlock() = 0;
 
-protected:
+  protected:
     ~ILockerModeEx() = default;
 };
 
 // A critical section behind ILockerModeEx; its destructor is not virtual.
 class YarlLockerCSEx final : public ILockerModeEx {
-public:
+  public:
     YarlLockerCSEx() = default;
     void Lock() override { m_cs.Enter(); }
     void Unlock() override { m_cs.Leave(); }
 
-private:
+  private:
     vorn::platform::CriticalSection m_cs;
 };
 
 // Holds a locker for the length of a scope; a null locker is ignored.
 class LockerGuard {
-public:
+  public:
     explicit LockerGuard(ILockerMode* pLocker) : m_pLocker(pLocker) {
         if (m_pLocker != nullptr) {
             m_pLocker->Lock();
@@ -67,7 +67,7 @@ public:
     LockerGuard(const LockerGuard&) = delete;
     LockerGuard& operator=(const LockerGuard&) = delete;
 
-private:
+  private:
     ILockerMode* m_pLocker = nullptr;
     ILockerModeEx* m_pLockerEx = nullptr;
 };

@@ -8,7 +8,7 @@
 // The log writer made by the logging DLL. Only slots 1 and 3 are called here;
 // slots 0 and 2 exist in the writer but this module never calls them.
 class ILogWriter {
-public:
+  public:
     virtual void Reserved0() = 0;
     // Writes one line. `text` is valid only during the call.
     virtual int32_t Write(int32_t level, const char16_t* module, const char16_t* text) = 0;
@@ -16,7 +16,7 @@ public:
     // Non-zero when lines of `level` are wanted.
     virtual int32_t IsLevelEnabled(int32_t level) = 0;
 
-protected:
+  protected:
     ~ILogWriter() = default;
 };
 

@@ -36,10 +36,15 @@ static void Lock(void) {
     while (atomic_flag_test_and_set_explicit(&g_lock, memory_order_acquire)) {
     }
 }
-static void Unlock(void) { atomic_flag_clear_explicit(&g_lock, memory_order_release); }
+static void Unlock(void) {
+    atomic_flag_clear_explicit(&g_lock, memory_order_release);
+}
 
 #if !defined(ICON_NO_FACTORY)
-static void COMPANION_THISCALL Slot0(IconDetector* self) { (void)self; abort(); }
+static void COMPANION_THISCALL Slot0(IconDetector* self) {
+    (void)self;
+    abort();
+}
 
 static uint32_t COMPANION_THISCALL CheckIcon(IconDetector* self, const utf16_t* path) {
     (void)self;

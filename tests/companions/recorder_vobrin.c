@@ -50,7 +50,9 @@ static void Lock(void) {
     while (atomic_flag_test_and_set_explicit(&g_lock, memory_order_acquire)) {
     }
 }
-static void Unlock(void) { atomic_flag_clear_explicit(&g_lock, memory_order_release); }
+static void Unlock(void) {
+    atomic_flag_clear_explicit(&g_lock, memory_order_release);
+}
 
 static size_t Length16(const utf16_t* text) {
     size_t n = 0;
@@ -69,8 +71,14 @@ static utf16_t* Copy16(const utf16_t* text) {
     return copy;
 }
 
-static void COMPANION_THISCALL Slot0(Writer* self) { (void)self; abort(); }
-static void COMPANION_THISCALL Slot2(Writer* self) { (void)self; abort(); }
+static void COMPANION_THISCALL Slot0(Writer* self) {
+    (void)self;
+    abort();
+}
+static void COMPANION_THISCALL Slot2(Writer* self) {
+    (void)self;
+    abort();
+}
 
 static int32_t COMPANION_THISCALL Write(Writer* self, int32_t level, const utf16_t* module,
                                         const utf16_t* text) {
@@ -157,9 +165,9 @@ COMPANION_EXPORT int32_t COMPANION_CALL RecorderLineCount(void) {
 }
 
 COMPANION_EXPORT int32_t COMPANION_CALL RecorderGetLine(int32_t index, int32_t* level,
-                                                       int32_t* writerVersion,
-                                                       const utf16_t** module,
-                                                       const utf16_t** text) {
+                                                        int32_t* writerVersion,
+                                                        const utf16_t** module,
+                                                        const utf16_t** text) {
     Lock();
     int32_t ok = index >= 0 && index < g_lineCount;
     if (ok) {

@@ -37,7 +37,7 @@ std::vector<LogLine> Concat(std::initializer_list<std::vector<LogLine>> parts) {
 }
 
 class DetectorTest : public ::testing::Test {
-protected:
+  protected:
     // An install with the scriptable icon module answering `iconAnswer`.
     void SetUpWithIcon(int32_t mode, uint32_t iconAnswer = 0) {
         m_tree.InstallIconModule(IconKind::kScriptable);
@@ -106,8 +106,8 @@ TEST_P(SelectionTest, RunsTheSelectedChecksInOrder) {
     }
     expected.push_back(Line(LOG_INFO, u"未检测到异常,file=%s\n", path));
     EXPECT_EQ(m_tree.Recorder().TakeLines(), expected);
-    EXPECT_EQ(m_tree.Icon().Asked(), c.icon ? std::vector<std::u16string>{path}
-                                            : std::vector<std::u16string>{});
+    EXPECT_EQ(m_tree.Icon().Asked(),
+              c.icon ? std::vector<std::u16string>{path} : std::vector<std::u16string>{});
     m_host.release(detector);
 }
 
@@ -171,7 +171,8 @@ TEST_F(DetectorTest, MissingIconModuleIsRetriedAtTheStartOfEveryDetect) {
 
 TEST_F(DetectorTest, IconModuleWithoutFactoryIsReportedWithoutPath) {
     m_tree.InstallIconModule(IconKind::kNoFactory);
-    const LogLine noFactory = Line(LOG_ERROR, u"获取VornDetectIcon.dll模块函数CreateObject地址失败");
+    const LogLine noFactory =
+        Line(LOG_ERROR, u"获取VornDetectIcon.dll模块函数CreateObject地址失败");
 
     IDetectFaker* detector = m_host.NewDetector();
     EXPECT_EQ(detector->Detect(nullptr, DF_ICON), 0);
@@ -246,7 +247,10 @@ TEST_P(IconAnswerTest, OnlyTheLowByteOfTheAnswerCounts) {
 INSTANTIATE_TEST_SUITE_P(Answers, IconAnswerTest,
                          ::testing::Values(IconAnswerCase{0, false}, IconAnswerCase{1, true},
                                            IconAnswerCase{0x80, true}, IconAnswerCase{0xFF, true},
-                                           IconAnswerCase{0x100, false}));
+                                           IconAnswerCase{0x100, false}),
+                         [](const auto& info) {
+                             return "Answer" + std::to_string(info.param.answer);
+                         });
 
 }  // namespace
 }  // namespace vorn::test

@@ -11,7 +11,7 @@ namespace vorn::test {
 namespace {
 
 class InstallDirsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ResetRegistry(NewScratchDir()); }
 };
 
@@ -90,6 +90,7 @@ TEST_F(InstallDirsTest, ConcurrentFirstCallsAgree) {
 }
 
 struct QualifiedCase {
+    const char* name;
     const char16_t* path;
     bool qualified;
 };
@@ -102,14 +103,16 @@ TEST_P(FullyQualifiedTest, OnlyDriveRootsAndSharesQualify) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, FullyQualifiedTest,
-                         ::testing::Values(QualifiedCase{u"c:\\suite\\Kelda\\", true},
-                                           QualifiedCase{u"Z:/tmp/Kelda/", true},
-                                           QualifiedCase{u"\\\\server\\share\\Kelda\\", true},
-                                           QualifiedCase{u"\\Kelda\\", false},
-                                           QualifiedCase{u"c:Kelda\\", false},
-                                           QualifiedCase{u"suite\\Kelda\\", false},
-                                           QualifiedCase{u"1:\\Kelda\\", false},
-                                           QualifiedCase{u"", false}));
+                         ::testing::Values(QualifiedCase{"DriveRoot", u"c:\\suite\\Kelda\\", true},
+                                           QualifiedCase{"DriveRootSlash", u"Z:/tmp/Kelda/", true},
+                                           QualifiedCase{"Share", u"\\\\server\\share\\Kelda\\",
+                                                         true},
+                                           QualifiedCase{"RootOfCurrentDrive", u"\\Kelda\\", false},
+                                           QualifiedCase{"DriveRelative", u"c:Kelda\\", false},
+                                           QualifiedCase{"Relative", u"suite\\Kelda\\", false},
+                                           QualifiedCase{"NotADriveLetter", u"1:\\Kelda\\", false},
+                                           QualifiedCase{"Empty", u"", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vorn::test

@@ -30,9 +30,10 @@ TEST(LogTest, LinesReachTheVersionTwoWriterWithTheModuleTag) {
     LogInfo(kLogModule, u"扩展名列表加载完成！\n");
     Log(LOG_ERROR, kLogModule, u"GetPeInfo失败！Path: %s\n", u"C:\\a b\\x.exe");
 
-    EXPECT_EQ(tree.Recorder().Lines(),
-              (std::vector<LogLine>{Line(LOG_INFO, u"扩展名列表加载完成！\n"),
-                                    Line(LOG_ERROR, u"GetPeInfo失败！Path: %s\n", u"C:\\a b\\x.exe")}));
+    EXPECT_EQ(
+        tree.Recorder().Lines(),
+        (std::vector<LogLine>{Line(LOG_INFO, u"扩展名列表加载完成！\n"),
+                              Line(LOG_ERROR, u"GetPeInfo失败！Path: %s\n", u"C:\\a b\\x.exe")}));
     EXPECT_EQ(tree.Recorder().FactoryCalls(), std::vector<int32_t>{2});
     EXPECT_EQ(tree.Recorder().WriterVersionOf(0), 2);
 }
@@ -96,8 +97,9 @@ TEST(LogTest, UnwantedLevelIsNeitherFormattedNorWritten) {
     Log(LOG_INFO, kLogModule, u"%s", poisoned);
     Log(LOG_ERROR, kLogModule, u"CheckBind 打开文件失败！Path: %s\n", u"C:\\x");
 
-    EXPECT_EQ(tree.Recorder().Lines(),
-              std::vector<LogLine>{Line(LOG_ERROR, u"CheckBind 打开文件失败！Path: %s\n", u"C:\\x")});
+    EXPECT_EQ(
+        tree.Recorder().Lines(),
+        std::vector<LogLine>{Line(LOG_ERROR, u"CheckBind 打开文件失败！Path: %s\n", u"C:\\x")});
     EXPECT_EQ(tree.Recorder().LevelQueries(), 3);
 }
 

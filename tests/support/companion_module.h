@@ -9,7 +9,7 @@
 namespace vorn::test {
 
 class CompanionModule {
-public:
+  public:
     explicit CompanionModule(const fs::path& dll);
 
     // An export by name; throws when there is none.
@@ -20,7 +20,7 @@ public:
         return reinterpret_cast<Fn>(Symbol(name));
     }
 
-private:
+  private:
     void* m_module = nullptr;
 };
 

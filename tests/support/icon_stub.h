@@ -10,7 +10,7 @@
 namespace vorn::test {
 
 class IconStub {
-public:
+  public:
     explicit IconStub(const fs::path& dll) : m_module(dll) {}
 
     // What the factory does (ICON_* of icon_control.h) and the value CheckIcon
@@ -20,7 +20,7 @@ public:
     // The paths CheckIcon was asked about, in order.
     std::vector<std::u16string> Asked() const;
 
-private:
+  private:
     CompanionModule m_module;
 };
 

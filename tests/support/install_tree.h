@@ -12,19 +12,19 @@
 namespace vorn::test {
 
 enum class LoggerKind {
-    kNone,           // no logging DLL
-    kRecorder,       // the recording logging DLL
-    kNoReleaseExport // the recorder built without "ReleaseObject"
+    kNone,            // no logging DLL
+    kRecorder,        // the recording logging DLL
+    kNoReleaseExport  // the recorder built without "ReleaseObject"
 };
 
 enum class IconKind {
-    kNone,       // no icon module
-    kScriptable, // the scriptable icon module
-    kNoFactory   // the scriptable icon module built without "CreateObject"
+    kNone,        // no icon module
+    kScriptable,  // the scriptable icon module
+    kNoFactory    // the scriptable icon module built without "CreateObject"
 };
 
 class InstallTree {
-public:
+  public:
     // Lays out <scratch>/suite with Kelda\ and Kelda\pim\, clears the App
     // Paths keys and registers the suite under the first one.
     explicit InstallTree(LoggerKind logger = LoggerKind::kRecorder);
@@ -58,7 +58,7 @@ public:
     // The scriptable icon module of this install (loaded on first use).
     IconStub& Icon();
 
-private:
+  private:
     fs::path m_scratch;
     fs::path m_root;
     LoggerKind m_logger;

@@ -34,7 +34,9 @@ LogLine Line(int32_t level, std::u16string_view format, std::u16string_view path
 
 LogRecorder::LogRecorder(const fs::path& dll) : m_module(dll) {}
 
-void* LogRecorder::Symbol(const char* name) const { return m_module.Symbol(name); }
+void* LogRecorder::Symbol(const char* name) const {
+    return m_module.Symbol(name);
+}
 
 void LogRecorder::Configure(int32_t mode, uint32_t levelMask) {
     reinterpret_cast<PFN_CONFIGURE>(Symbol("RecorderConfigure"))(mode, levelMask);

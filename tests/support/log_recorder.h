@@ -25,7 +25,7 @@ void PrintTo(const LogLine& line, std::ostream* os);
 LogLine Line(int32_t level, std::u16string_view format, std::u16string_view path = u"");
 
 class LogRecorder {
-public:
+  public:
     // Loads the recorder from where the module will load it, so both share
     // one instance.
     explicit LogRecorder(const fs::path& dll);
@@ -46,7 +46,7 @@ public:
     // How often the writer was asked whether a level is wanted.
     int32_t LevelQueries() const;
 
-private:
+  private:
     void* Symbol(const char* name) const;
     CompanionModule m_module;
     size_t m_taken = 0;

@@ -11,7 +11,7 @@ namespace vorn::test {
 const char* ModuleFileName();
 
 class ModuleHost {
-public:
+  public:
     ModuleHost();
 
     PFN_VORN_CREATE_OBJECT create;
@@ -20,7 +20,7 @@ public:
     // A new detector; fails the test when CreateObject fails.
     IDetectFaker* NewDetector() const;
 
-private:
+  private:
     CompanionModule m_module;
 };
 

@@ -22,9 +22,13 @@ std::u16string AppPathsKey(int index) {
            kNames[index];
 }
 
-void SetAppPath(int index, const std::u16string& value) { SetAppPath(index, &value); }
+void SetAppPath(int index, const std::u16string& value) {
+    SetAppPath(index, &value);
+}
 
-void CreateAppPathsKey(int index) { SetAppPath(index, nullptr); }
+void CreateAppPathsKey(int index) {
+    SetAppPath(index, nullptr);
+}
 
 std::string ToUtf8(std::u16string_view text) {
     std::string out;

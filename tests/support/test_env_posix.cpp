@@ -8,12 +8,18 @@
 
 namespace vorn::test {
 
-fs::path ProgramDir() { return fs::read_symlink("/proc/self/exe").parent_path(); }
+fs::path ProgramDir() {
+    return fs::read_symlink("/proc/self/exe").parent_path();
+}
 
 // Always /tmp: its name is lower-case, as the module needs (see NewScratchDir).
-fs::path ScratchBase() { return "/tmp/vorn-tests"; }
+fs::path ScratchBase() {
+    return "/tmp/vorn-tests";
+}
 
-unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }
+unsigned long ProcessId() {
+    return static_cast<unsigned long>(getpid());
+}
 
 std::u16string ProductPath(const fs::path& path) {
     // The native platform maps a drive root to "/" and backslashes to "/".

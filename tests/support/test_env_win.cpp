@@ -13,9 +13,13 @@ fs::path ProgramDir() {
     return fs::path(std::wstring(buffer, n)).parent_path();
 }
 
-fs::path ScratchBase() { return fs::temp_directory_path() / "vorn-tests"; }
+fs::path ScratchBase() {
+    return fs::temp_directory_path() / "vorn-tests";
+}
 
-unsigned long ProcessId() { return GetCurrentProcessId(); }
+unsigned long ProcessId() {
+    return GetCurrentProcessId();
+}
 
 std::u16string ProductPath(const fs::path& path) {
     const std::wstring wide = fs::absolute(path).make_preferred().wstring();
@@ -24,7 +28,9 @@ std::u16string ProductPath(const fs::path& path) {
 
 namespace {
 
-std::wstring Wide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
+std::wstring Wide(const std::u16string& text) {
+    return std::wstring(text.begin(), text.end());
+}
 
 }  // namespace
 
@@ -46,8 +52,9 @@ void SetAppPath(int index, const std::u16string* value) {
     LSTATUS status = ERROR_SUCCESS;
     if (value != nullptr) {
         const std::wstring data = Wide(*value);
-        status = RegSetValueExW(key, L"Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
-                                static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+        status =
+            RegSetValueExW(key, L"Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                           static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
     }
     RegCloseKey(key);
     if (status != ERROR_SUCCESS) {
