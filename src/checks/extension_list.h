@@ -7,7 +7,7 @@
 #include <vector>
 
 class ExtensionList {
-public:
+  public:
     // Fills the list from the engine directory's "pim\extlist.dat", or with the
     // built-in defaults when there is no such file. False when the file exists
     // but cannot be opened; the list is then empty and not loaded.
@@ -21,7 +21,11 @@ public:
     bool IsLoaded() const { return m_bLoaded; }
     const std::vector<std::u16string>& Extensions() const { return m_vecExtensions; }
 
-private:
+  private:
+    // Reads the list file's entries into the list; false when it cannot be
+    // opened or a read fails.
+    bool ReadListFile(const std::u16string& path);
+
     std::vector<std::u16string> m_vecExtensions;
     bool m_bLoaded = false;
 };

@@ -37,8 +37,9 @@ int32_t CDetectFakerImpl::RunChecks(const char16_t* path, int32_t selection) {
     // Every selected check runs, in this order; a finding does not stop the
     // later ones.
     int32_t result = 0;
-    // The extension check (DF_EXTENSION) is not built yet; until it is, bit 1
-    // selects nothing.
+    if ((selection & DF_EXTENSION) != 0 && CheckExtensionDeception(path)) {
+        result |= DF_EXTENSION;
+    }
     if ((selection & DF_ICON) != 0 && CheckIconDeception(path)) {
         result |= DF_ICON;
     }

@@ -1,0 +1,134 @@
+#include "checks/extension_list.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "install/install_dirs.h"
+#include "logging/log.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr const char16_t* kDefaultExtensions[] = {
+    u".txt", u".doc",  u".docx", u".png", u".jpg",  u".jpeg",
+    u".pdf", u".xlsx", u".xls",  u".ppt", u".pptx",
+};
+
+// The list file's place below the engine directory.
+constexpr const char16_t kListFile[] = u"pim\\extlist.dat";
+
+// One read takes at most kLineBuffer - 1 bytes and stops after the first LF.
+constexpr int kLineBuffer = 100;
+
+void RemoveAll(std::u16string& text, char16_t unit) {
+    text.erase(std::remove(text.begin(), text.end(), unit), text.end());
+}
+
+char16_t FoldAscii(char16_t unit) {
+    return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit - u'A' + u'a') : unit;
+}
+
+bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (FoldAscii(a[i]) != FoldAscii(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ExtensionList::LoadExtensionList() {
+    m_vecExtensions.clear();
+    std::u16string path;
+    bool readingFile = false;
+    try {
+        path = GetEngineDir() + kListFile;
+        // Only an install with a fully qualified engine directory has a list
+        // file; anywhere else the defaults apply.
+        if (IsFullyQualifiedPath(path) && vorn::platform::PathExists(path.c_str())) {
+            readingFile = true;
+            if (!ReadListFile(path)) {
+                m_vecExtensions.clear();
+                Log(LOG_ERROR, kLogModule, u"扩展名列表配置文件加载失败，Path: %s\n", path.c_str());
+                return false;
+            }
+            LogInfo(kLogModule, u"扩展名列表配置文件加载完成！Path: %s\n", path.c_str());
+        } else {
+            m_vecExtensions.assign(std::begin(kDefaultExtensions), std::end(kDefaultExtensions));
+            LogInfo(kLogModule, u"扩展名列表配置文件不存在，加载默认扩展名列表！\n");
+        }
+    } catch (...) {
+        // Out of memory while the list fills (the file has no size limit). The
+        // file is already closed; the list stays empty and unloaded, so the
+        // next check tries again. Reported like a file that would not open.
+        m_vecExtensions.clear();
+        if (readingFile) {
+            Log(LOG_ERROR, kLogModule, u"扩展名列表配置文件加载失败，Path: %s\n", path.c_str());
+        }
+        return false;
+    }
+    m_bLoaded = true;
+    LogInfo(kLogModule, u"扩展名列表加载完成！\n");
+    return true;
+}
+
+bool ExtensionList::ReadListFile(const std::u16string& path) {
+    vorn::platform::TextFile file = vorn::platform::TextFile::Open(path.c_str());
+    if (!file.IsOpen()) {
+        return false;
+    }
+    while (!file.AtEnd()) {
+        char buffer[kLineBuffer] = {};
+        const bool gotText = file.ReadLine(buffer, kLineBuffer);
+        // A failed read sets the error indicator but not the end-of-file one,
+        // so it would repeat forever. The buffer's contents are undefined then;
+        // a partial list is not kept: the load fails as a failed open does.
+        // A read that brings nothing yet reaches no end counts as failed too.
+        if (file.HasError() || (!gotText && !file.AtEnd())) {
+            return false;
+        }
+        // Up to the first NUL, LF included; a lone LF or a last byte without
+        // one is no entry.
+        const size_t length =
+            static_cast<size_t>(std::find(buffer, buffer + kLineBuffer, '\0') - buffer);
+        if (length > 1) {
+            std::u16string entry = vorn::platform::ThreadAnsiToUtf16(buffer, length);
+            RemoveAll(entry, u'\n');
+            RemoveAll(entry, u'\r');
+            m_vecExtensions.push_back(std::move(entry));
+        }
+    }
+    return true;
+}
+
+bool ExtensionList::IsDecoyExtension(const char16_t* path) {
+    if (!m_bLoaded) {
+        LoadExtensionList();
+    }
+    if (path == nullptr) {
+        return false;
+    }
+    const std::u16string_view text(path);
+    // The last two dots of the whole path, folders included.
+    const size_t last = text.rfind(u'.');
+    if (last == std::u16string_view::npos || last == 0) {
+        return false;
+    }
+    const size_t prev = text.rfind(u'.', last - 1);
+    if (prev == std::u16string_view::npos) {
+        return false;
+    }
+    // From the second-to-last dot up to, not including, the last one.
+    const std::u16string_view inner = text.substr(prev, last - prev);
+    for (const std::u16string& entry : m_vecExtensions) {
+        if (EqualsIgnoringAsciiCase(entry, inner)) {
+            return true;
+        }
+    }
+    return false;
+}
