@@ -17,26 +17,26 @@ constexpr const char kIconModulePath[] = "pim\\VornDetectIcon.dll";
 }  // namespace
 
 int32_t CDetectFakerImpl::Detect(const VornChar* path, int32_t selection) {
+    int32_t result = 0;
     try {
-        return RunChecks(reinterpret_cast<const char16_t*>(path), selection);
+        RunChecks(reinterpret_cast<const char16_t*>(path), selection, result);
     } catch (...) {
         // Out of memory inside a check: nothing leaves the module; the call
-        // counts as finding nothing.
-        return 0;
+        // answers with what the checks before it found.
     }
+    return result;
 }
 
-int32_t CDetectFakerImpl::RunChecks(const char16_t* path, int32_t selection) {
+void CDetectFakerImpl::RunChecks(const char16_t* path, int32_t selection, int32_t& result) {
     if (!m_bIconLoaded) {
         LoadIconModule();
     }
     if (path == nullptr || !vorn::platform::PathExists(path)) {
-        return 0;
+        return;
     }
 
     // Every selected check runs, in this order; a finding does not stop the
     // later ones.
-    int32_t result = 0;
     if ((selection & DF_EXTENSION) != 0 && CheckExtensionDeception(path)) {
         result |= DF_EXTENSION;
     }
@@ -53,12 +53,11 @@ int32_t CDetectFakerImpl::RunChecks(const char16_t* path, int32_t selection) {
     if (result == 0) {
         LogInfo(kLogModule, u"未检测到异常,file=%s\n", path);
     }
-    return result;
 }
 
 bool CDetectFakerImpl::LoadIconModule() {
-    const std::u16string path =
-        GetEngineDir() + vorn::platform::ThreadAnsiToUtf16(kIconModulePath, std::strlen(kIconModulePath));
+    const std::u16string path = GetEngineDir() + vorn::platform::ThreadAnsiToUtf16(
+                                                     kIconModulePath, std::strlen(kIconModulePath));
     // Only below a fully qualified engine directory; anywhere else the module
     // counts as missing.
     void* hModule = IsFullyQualifiedPath(path) ? vorn::platform::LoadModule(path.c_str()) : nullptr;
@@ -66,8 +65,8 @@ bool CDetectFakerImpl::LoadIconModule() {
         Log(LOG_ERROR, kLogModule, u"加载模块失败,file=%s\n", path.c_str());
         return false;
     }
-    auto pfnCreate =
-        reinterpret_cast<PFN_ICON_CREATE_OBJECT>(vorn::platform::FindSymbol(hModule, "CreateObject"));
+    auto pfnCreate = reinterpret_cast<PFN_ICON_CREATE_OBJECT>(
+        vorn::platform::FindSymbol(hModule, "CreateObject"));
     if (pfnCreate == nullptr) {
         Log(LOG_ERROR, kLogModule, u"获取VornDetectIcon.dll模块函数CreateObject地址失败");
         return false;

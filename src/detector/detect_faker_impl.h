@@ -26,7 +26,7 @@ class CDetectFakerImpl final : public IDetectFaker {
     bool CheckIconDeception(const char16_t* path);
 
   private:
-    int32_t RunChecks(const char16_t* path, int32_t selection);
+    void RunChecks(const char16_t* path, int32_t selection, int32_t& result);
 
     bool m_bIconLoaded = false;
     IIconDetector* m_pIconDetector = nullptr;

@@ -9,6 +9,7 @@
 #include "install_tree.h"
 #include "logging/log.h"
 #include "module_host.h"
+#include "pe_builder.h"
 
 namespace vorn::test {
 namespace {
@@ -78,10 +79,13 @@ TEST_F(DetectorTest, DetectorsAreIndependent) {
 struct SelectionCase {
     const char* name;
     int32_t selection;
+    bool extension;
     bool icon;
     bool entryPoint;
     bool bind;
 };
+
+void PrintTo(const SelectionCase& c, std::ostream* os) { *os << c.name; }
 
 class SelectionTest : public DetectorTest, public ::testing::WithParamInterface<SelectionCase> {};
 
@@ -95,6 +99,12 @@ TEST_P(SelectionTest, RunsTheSelectedChecksInOrder) {
     EXPECT_EQ(detector->Detect(Arg(path), c.selection), 0);
 
     std::vector<LogLine> expected;
+    if (c.extension) {
+        // The detector's first extension check loads the list.
+        expected = {Line(LOG_INFO, u"扩展名列表配置文件不存在，加载默认扩展名列表！\n"),
+                    Line(LOG_INFO, u"扩展名列表加载完成！\n"),
+                    Line(LOG_INFO, u"未检测到扩展诱骗行为,file=%s\n", path)};
+    }
     if (c.icon) {
         expected.push_back(Line(LOG_INFO, u"未检测到图标诱骗行为,file=%s\n", path));
     }
@@ -113,12 +123,42 @@ TEST_P(SelectionTest, RunsTheSelectedChecksInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Selections, SelectionTest,
-    ::testing::Values(SelectionCase{"None", 0, false, false, false},
-                      SelectionCase{"UnknownBitOnly", 0x10, false, false, false},
-                      SelectionCase{"IconAndEntryPoint", 6, true, true, false},
-                      SelectionCase{"EntryPointAndBind", 12, false, true, true},
-                      SelectionCase{"BindWithUnknownBits", 0x18 | 0x100, false, false, true}),
+    ::testing::Values(SelectionCase{"None", 0, false, false, false, false},
+                      SelectionCase{"UnknownBitOnly", 0x10, false, false, false, false},
+                      SelectionCase{"IconAndEntryPoint", 6, false, true, true, false},
+                      SelectionCase{"EntryPointAndBind", 12, false, false, true, true},
+                      SelectionCase{"BindWithUnknownBits", 0x18 | 0x100, false, false, false, true},
+                      SelectionCase{"AllFourBits", 0xF, true, true, true, true},
+                      SelectionCase{"All", DF_ALL, true, true, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DetectorTest, DisguisedImageWithEntryPointInItsSecondSectionGetsBitsOneAndFour) {
+    SetUpWithIcon(ICON_GRANT, 0);
+    const std::string image = pe::PeBuilder::Image32()
+                                  .Section(0x1000, 0x200, std::string(0x200, '\x90'))
+                                  .Section(0x2000, 0x200, std::string(0x200, '\xCC'))
+                                  .EntryPoint(0x2010)
+                                  .Build();
+    const std::u16string path = m_tree.WriteFile("invoice.pdf.exe", image);
+    IDetectFaker* detector = m_host.NewDetector();
+    m_tree.Recorder().TakeLines();
+
+    EXPECT_EQ(detector->Detect(Arg(path), DF_ALL), DF_EXTENSION | DF_ENTRYPOINT);
+
+    EXPECT_EQ(
+        m_tree.Recorder().TakeLines(),
+        (std::vector<LogLine>{Line(LOG_INFO, u"扩展名列表配置文件不存在，加载默认扩展名列表！\n"),
+                              Line(LOG_INFO, u"扩展名列表加载完成！\n"),
+                              Line(LOG_INFO, u"检测到扩展诱骗行为,file=%s\n", path),
+                              Line(LOG_INFO, u"未检测到图标诱骗行为,file=%s\n", path),
+                              Line(LOG_INFO, u"GetPeInfo成功！Path: %s\n", path),
+                              Line(LOG_INFO, u"存在PE入口点异常！Path: %s\n", path),
+                              Line(LOG_INFO, u"检测到PE入口点异常,file=%s\n", path),
+                              Line(LOG_INFO, u"未检测到第二个PE头！\n"),
+                              Line(LOG_INFO, u"未检测到PE捆绑行为！Path: %s\n", path),
+                              Line(LOG_INFO, u"未检测PE捆绑行为,file=%s\n", path)}));
+    m_host.release(detector);
+}
 
 TEST_F(DetectorTest, MissingOrNullPathReturnsZeroSilently) {
     SetUpWithIcon(ICON_GRANT);
@@ -220,6 +260,8 @@ struct IconAnswerCase {
     uint32_t answer;
     bool found;
 };
+
+void PrintTo(const IconAnswerCase& c, std::ostream* os) { *os << c.answer; }
 
 class IconAnswerTest : public DetectorTest, public ::testing::WithParamInterface<IconAnswerCase> {};
 

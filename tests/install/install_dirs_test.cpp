@@ -95,6 +95,8 @@ struct QualifiedCase {
     bool qualified;
 };
 
+void PrintTo(const QualifiedCase& c, std::ostream* os) { *os << c.name; }
+
 class FullyQualifiedTest : public ::testing::TestWithParam<QualifiedCase> {};
 
 TEST_P(FullyQualifiedTest, OnlyDriveRootsAndSharesQualify) {
