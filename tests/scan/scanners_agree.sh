@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# scanners_agree.sh WINDOWS_BUILD NATIVE_BUILD
+# The Windows scanner under Wine and the native scanner, each over its own
+# build's install (registered as scripts/scan registers it) and its own
+# build's sample folder, print the same tsv and exit with the same status;
+# the two sample generators write the same bytes. Exits 77 (skipped) when the
+# native build has no install yet.
+set -uo pipefail
+win=$(cd "$1" && pwd)
+native=$2
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+. "$root/scripts/lib/scan_install.sh"
+export LC_ALL=C.UTF-8
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+if [ ! -x "$native/install/vorn-detect" ] || [ ! -x "$native/bin/vorn-samples" ]; then
+    echo "skipped: no native build with an install in $native (build the native preset first)"
+    exit 77
+fi
+native=$(cd "$native" && pwd)
+
+scratch=/tmp/vorn-agree-$$-$RANDOM
+mkdir -p "$scratch" && trap 'rm -rf "$scratch"' EXIT
+cd "$scratch" || exit 1
+
+"$root/cmake/wine-run" "$win/bin/vorn-samples.exe" samples-windows || fail "Windows vorn-samples failed"
+"$native/bin/vorn-samples" samples-native || fail "native vorn-samples failed"
+diff -r samples-windows samples-native >&2 || fail "the two generators wrote different samples"
+
+vorn_wine_env "$win"
+vorn_wine_register_install "$win" "$win/install" || fail "cannot register the Windows install"
+vorn_write_native_registry "$scratch/registry" "$(vorn_lowercase_path "$native/install")"
+
+for selection in 0 ep,bind all; do
+    "$root/cmake/wine-run" "$win/install/vorn-detect.exe" --format tsv --select "$selection" \
+        --separator / --label samples samples-windows >windows.tsv
+    win_status=$?
+    VORN_REGISTRY_ROOT=$scratch/registry "$native/install/vorn-detect" --format tsv \
+        --select "$selection" --label samples samples-native >native.tsv
+    native_status=$?
+    [ -s windows.tsv ] || fail "no output from the Windows scanner (--select $selection)"
+    diff windows.tsv native.tsv >&2 || fail "the scanners disagree (--select $selection)"
+    [ $win_status -eq $native_status ] ||
+        fail "exit status $win_status on Windows, $native_status native (--select $selection)"
+done
+echo "ok: both scanners print"
+cat native.tsv

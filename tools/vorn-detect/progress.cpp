@@ -1,0 +1,57 @@
+#include "progress.h"
+
+#include <cstdio>
+
+namespace vorn::scan {
+
+namespace {
+
+constexpr auto kQuietStart = std::chrono::milliseconds(500);
+constexpr auto kRedrawEvery = std::chrono::milliseconds(200);
+
+}  // namespace
+
+Progress::Progress(bool enabled)
+    : m_enabled(enabled), m_start(std::chrono::steady_clock::now()), m_last(m_start) {}
+
+Progress::~Progress() {
+    Clear();
+}
+
+void Progress::Walking(size_t found) {
+    Show("vorn-detect: found " + std::to_string(found) + " files");
+}
+
+void Progress::Examined(size_t done, size_t total) {
+    Show("vorn-detect: examined " + std::to_string(done) + " of " + std::to_string(total));
+}
+
+void Progress::Show(const std::string& text) {
+    if (!m_enabled) {
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_start < kQuietStart || now - m_last < kRedrawEvery) {
+        return;
+    }
+    m_last = now;
+    std::fflush(stdout);
+    std::string line = "\r" + text;
+    if (text.size() < m_shownWidth) {
+        line.append(m_shownWidth - text.size(), ' ');
+    }
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+    m_shownWidth = text.size();
+}
+
+void Progress::Clear() {
+    if (m_shownWidth == 0) {
+        return;
+    }
+    std::fputs(("\r" + std::string(m_shownWidth, ' ') + "\r").c_str(), stderr);
+    std::fflush(stderr);
+    m_shownWidth = 0;
+}
+
+}  // namespace vorn::scan

@@ -1,0 +1,57 @@
+#include "samples.h"
+
+#include "pe_builder.h"
+
+namespace vorn::samples {
+
+namespace {
+
+using vorn::pe::PeBuilder;
+
+// "mov eax, 0; ret", padded with int3: machine code holding no "MZ".
+std::string Code() {
+    std::string code = "\xB8\x00\x00\x00\x00\xC3";
+    code.resize(0x40, '\xCC');
+    return code;
+}
+
+PeBuilder CleanImage() {
+    return PeBuilder::Image32().Section(0x1000, 0x1000, Code()).Section(0x2000, 0x200, "data");
+}
+
+std::string Clean() {
+    return CleanImage().Build();
+}
+
+// A dropper's layout: the carried program follows the first image's bytes.
+std::string Bound() {
+    return CleanImage().AppendImage(CleanImage()).Build();
+}
+
+// The entry point at the start of the second section, outside the first.
+std::string EntryInSecondSection() {
+    return CleanImage().EntryPoint(0x2000).Build();
+}
+
+std::string Text() {
+    return "A plain text file. Nothing here is an executable, so no check finds anything.\n";
+}
+
+}  // namespace
+
+const std::vector<Sample>& AllSamples() {
+    // Names a later check looks at (disguised extensions such as
+    // "invoice.pdf.exe", deceptive icons) get their rows here; keep the
+    // table in name order. The expected answer is that of an install without
+    // an icon module or extlist.dat.
+    static const std::vector<Sample> kSamples = {
+        {"bound.exe", 8, "a second PE image appended after the first (bind)", &Bound},
+        {"clean.exe", 0, "an ordinary executable: nothing found", &Clean},
+        {"entry-in-second-section.exe", 4, "the entry point lies in the second section (ep)",
+         &EntryInSecondSection},
+        {"notes.txt", 0, "a text file: nothing found", &Text},
+    };
+    return kSamples;
+}
+
+}  // namespace vorn::samples
