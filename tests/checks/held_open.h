@@ -6,6 +6,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 
+#include <ostream>
 #include <string>
 
 namespace vorn::test {
@@ -36,6 +37,9 @@ struct Holder {
     DWORD access;
     DWORD share;
 };
+inline void PrintTo(const Holder& holder, std::ostream* os) {
+    *os << holder.name;
+}
 inline const Holder kHolders[] = {
     {"ReadWithoutSharing", GENERIC_READ, 0},
     {"WriteSharingEverything", GENERIC_WRITE,

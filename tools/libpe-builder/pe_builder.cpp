@@ -52,7 +52,7 @@ PeBuilder PeBuilder::Image64() {
 }
 
 PeBuilder& PeBuilder::Section(uint32_t virtualAddress, uint32_t virtualSize, std::string_view raw) {
-    m_sections.push_back(SectionSpec{virtualAddress, virtualSize, std::string(raw)});
+    m_sections.push_back(PlannedSection{virtualAddress, virtualSize, std::string(raw)});
     return *this;
 }
 
@@ -163,7 +163,7 @@ std::string PeBuilder::Build() const {
     const uint32_t headersSize = Align(HeadersEnd());
     uint64_t imageEnd = AlignUp(headersSize, kSectionAlignment);
     uint32_t sizeOfCode = 0;
-    for (const SectionSpec& section : m_sections) {
+    for (const PlannedSection& section : m_sections) {
         imageEnd = std::max(
             imageEnd,
             AlignUp(uint64_t{section.virtualAddress} + section.virtualSize, kSectionAlignment));
@@ -209,7 +209,7 @@ std::string PeBuilder::Build() const {
     Grow(bytes, SectionTableOffset());
 
     for (size_t i = 0; i < m_sections.size(); ++i) {
-        const SectionSpec& section = m_sections[i];
+        const PlannedSection& section = m_sections[i];
         const size_t header = SectionTableOffset() + kSectionHeaderSize * i;
         Grow(bytes, header + kSectionHeaderSize);
         const std::string name = i == 0 ? ".text" : ".sec" + std::to_string(i);

@@ -67,7 +67,7 @@ class PeBuilder {
     uint32_t RawDataOffset(size_t index) const;
 
   private:
-    struct SectionSpec {
+    struct PlannedSection {
         uint32_t virtualAddress;
         uint32_t virtualSize;
         std::string raw;
@@ -87,7 +87,7 @@ class PeBuilder {
     // Unless set, the entry point is the first section's address.
     std::optional<uint32_t> m_entryPoint;
     uint32_t m_fileAlignment = 0x200;
-    std::vector<SectionSpec> m_sections;
+    std::vector<PlannedSection> m_sections;
     std::string m_appended;
     std::optional<int32_t> m_lfaNew;
     std::optional<uint16_t> m_numberOfSections;
