@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -93,12 +94,21 @@ bool RunScan(const ModuleHost& host, const std::vector<ScanFile>& files, int32_t
                 queue.Put(i, Examine(detectors[0], files[i], selection, collectLines));
             }
         }
-        for (size_t i = 0; i < files.size(); ++i) {
-            FileOutcome outcome = queue.Take(i);
-            report(i, outcome);
+        // The workers are joined whatever the reporting does.
+        std::exception_ptr failure;
+        try {
+            for (size_t i = 0; i < files.size(); ++i) {
+                FileOutcome outcome = queue.Take(i);
+                report(i, outcome);
+            }
+        } catch (...) {
+            failure = std::current_exception();
         }
         for (std::thread& worker : workers) {
             worker.join();
+        }
+        if (failure) {
+            std::rethrow_exception(failure);
         }
     }
     for (IDetectFaker* detector : detectors) {
