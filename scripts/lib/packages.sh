@@ -14,6 +14,8 @@ VORN_PACKAGES=(
     "wine32:i386:/usr/lib/wine/wineserver32"
     "file:/usr/bin/file"
     "binutils-mingw-w64-i686:/usr/bin/i686-w64-mingw32-objdump"
+    "libstb-dev:/usr/include/stb/stb_image.h"
+    "libbenchmark-dev:/usr/include/benchmark/benchmark.h"
     ${VORN_EXTRA_PACKAGES[@]+"${VORN_EXTRA_PACKAGES[@]}"}
 )
 

@@ -1,0 +1,284 @@
+// Finding an executable's main icon in its resources, and hostile resource
+// data: every case answers "no icon" or an icon, without reading outside.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fingerprint.h"
+#include "icon_drawing.h"
+#include "icon_encoding.h"
+#include "icon_fixtures.h"
+#include "icon_samples.h"
+#include "main_icon.h"
+#include "pe_builder.h"
+#include "resource_section.h"
+
+namespace vorn::test {
+namespace {
+
+using icon::IconImageBytes;
+using icon::ResourceSection;
+
+constexpr uint16_t kRtIcon = 3;
+constexpr uint16_t kRtGroupIcon = 14;
+
+IconImageBytes Bitmap(const icon::Image& image, uint16_t bits = 32) {
+    return *icon::EncodeBitmapIconImage(image, bits);
+}
+
+std::optional<uint64_t> MainIcon(const std::string& file) {
+    return icon::PeIconFingerprint(View(file));
+}
+
+uint64_t DocumentPrint() {
+    return icon::IconFingerprint(icon::DrawDocumentIcon(48));
+}
+uint64_t FolderPrint() {
+    return icon::IconFingerprint(icon::DrawFolderIcon(48));
+}
+
+std::string Executable(const std::vector<IconImageBytes>& images) {
+    return icon::ImageWithResources(icon::IconResources(images)).Build();
+}
+
+TEST(MainIconTest, LargestImageOfTheGroupIsTaken) {
+    // The folder is the largest image wherever it stands in the group.
+    const std::string folderLast =
+        Executable({Bitmap(icon::DrawDocumentIcon(16)), Bitmap(icon::DrawApplicationIcon(32)),
+                    icon::EncodePngIconImage(icon::DrawFolderIcon(48))});
+    const std::string folderFirst =
+        Executable({icon::EncodePngIconImage(icon::DrawFolderIcon(48)),
+                    Bitmap(icon::DrawDocumentIcon(32)), Bitmap(icon::DrawApplicationIcon(24))});
+    EXPECT_EQ(MainIcon(folderLast), FolderPrint());
+    EXPECT_EQ(MainIcon(folderFirst), FolderPrint());
+}
+
+TEST(MainIconTest, AtEqualSizeTheDeeperImageIsTaken) {
+    const icon::Image shallow = Blocks(32, 32, 2);
+    const icon::Image deep = Blocks(32, 32, 16);
+    const uint64_t deepPrint = icon::IconFingerprint(deep);
+    ASSERT_NE(icon::IconFingerprint(shallow), deepPrint);
+    EXPECT_EQ(MainIcon(Executable({Bitmap(shallow, 1), Bitmap(deep, 8)})), deepPrint);
+    EXPECT_EQ(MainIcon(Executable({Bitmap(deep, 8), Bitmap(shallow, 1)})), deepPrint);
+    // Equal in both: the first.
+    EXPECT_EQ(MainIcon(Executable({Bitmap(deep, 8), Bitmap(shallow, 8)})), deepPrint);
+}
+
+TEST(MainIconTest, FirstGroupIsTheMainIcon) {
+    ResourceSection resources;
+    resources.Add(kRtIcon, 1, icon::EncodePngIconImage(icon::DrawFolderIcon(48)).bytes)
+        .Add(kRtIcon, 2, icon::EncodePngIconImage(icon::DrawDocumentIcon(48)).bytes);
+    IconImageBytes folder = icon::EncodePngIconImage(icon::DrawFolderIcon(48));
+    IconImageBytes document = icon::EncodePngIconImage(icon::DrawDocumentIcon(48));
+    // Added out of order: the directory is sorted, and group 5 comes first.
+    resources.Add(kRtGroupIcon, 9, icon::BuildGroupIconData({folder}, 1))
+        .Add(kRtGroupIcon, 5, icon::BuildGroupIconData({document}, 2));
+    EXPECT_EQ(MainIcon(icon::ImageWithResources(resources).Build()), DocumentPrint());
+}
+
+TEST(MainIconTest, SixtyFourBitImagesHaveIconsToo) {
+    const ResourceSection resources =
+        icon::IconResources({icon::EncodePngIconImage(icon::DrawDocumentIcon(48))});
+    const std::string section = resources.Build(0x2000);
+    pe::PeBuilder image = pe::PeBuilder::Image64()
+                              .Section(0x1000, 0x100, "\xC3")
+                              .Section(0x2000, static_cast<uint32_t>(section.size()), section);
+    // PE32+: the data directories start 112 bytes into the optional header.
+    const uint32_t directory = image.NtHeadersOffset() + 24 + 112 + 2 * 8;
+    image.PokeU32(directory, 0x2000).PokeU32(directory + 4, static_cast<uint32_t>(section.size()));
+    EXPECT_EQ(MainIcon(image.Build()), DocumentPrint());
+}
+
+TEST(MainIconTest, FilesWithoutAnIconHaveNone) {
+    EXPECT_FALSE(MainIcon(""));
+    EXPECT_FALSE(MainIcon("MZ"));
+    EXPECT_FALSE(MainIcon("A plain text file.\n"));
+    EXPECT_FALSE(MainIcon(icon::DocumentIco()));
+    EXPECT_FALSE(MainIcon(pe::PeBuilder::Image32().Section(0x1000, 0x100, "\xC3").Build()));
+    // Resources without an icon group.
+    ResourceSection onlyIcons;
+    onlyIcons.Add(kRtIcon, 1, icon::EncodePngIconImage(icon::DrawDocumentIcon(48)).bytes);
+    EXPECT_FALSE(MainIcon(icon::ImageWithResources(onlyIcons).Build()));
+}
+
+// The document sample with its resource section's layout, for spoiling.
+struct Sample {
+    ResourceSection resources;
+    std::string bytes;
+    uint32_t rsrc = 0;  // file offset of the resource section
+    uint32_t nt = 0;    // file offset of the NT headers
+
+    // Resources in sorted order: RT_ICON 1, 2, 3, then RT_GROUP_ICON 1.
+    static constexpr size_t kLargestIcon = 2;
+    static constexpr size_t kGroup = 3;
+    static constexpr size_t kIconType = 0;
+    static constexpr size_t kGroupType = 1;
+
+    Sample() {
+        resources = icon::IconResources({Bitmap(icon::DrawDocumentIcon(16)),
+                                         Bitmap(icon::DrawDocumentIcon(32)),
+                                         icon::EncodePngIconImage(icon::DrawDocumentIcon(48))});
+        const pe::PeBuilder image = icon::ImageWithResources(resources);
+        bytes = image.Build();
+        rsrc = image.RawDataOffset(1);
+        nt = image.NtHeadersOffset();
+    }
+
+    void Put(uint64_t offset, uint64_t value, size_t width) {
+        for (size_t i = 0; i < width; ++i) {
+            bytes.at(offset + i) = static_cast<char>((value >> (8 * i)) & 0xFF);
+        }
+    }
+    void PutInSection(uint32_t offset, uint32_t value) { Put(rsrc + offset, value, 4); }
+    // Entry `index` of the directory at `directory`: its name or id, and
+    // where it leads.
+    uint32_t EntryTarget(uint32_t directory, uint32_t index) const {
+        return directory + 16 + 8 * index + 4;
+    }
+    uint32_t GroupDataAt() const { return rsrc + resources.DataOffset(kGroup); }
+    // The end of the bytes the main icon needs: the group's data, the last.
+    uint64_t NeededEnd() const { return uint64_t{GroupDataAt()} + 6 + 3 * 14; }
+};
+
+constexpr uint32_t kSubdirectory = 0x80000000u;
+
+struct Spoil {
+    const char* name;
+    std::function<void(Sample&)> apply;
+};
+
+void PrintTo(const Spoil& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SpoiledResourcesTest : public ::testing::TestWithParam<Spoil> {};
+
+TEST_P(SpoiledResourcesTest, HaveNoIcon) {
+    Sample sample;
+    ASSERT_EQ(MainIcon(sample.bytes), DocumentPrint());
+    GetParam().apply(sample);
+    EXPECT_FALSE(MainIcon(sample.bytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpoiledResourcesTest,
+    ::testing::Values(
+        // Loops: an entry leading back up the tree, or to itself.
+        Spoil{"GroupTypeLeadsToTheRoot",
+              [](Sample& s) { s.PutInSection(s.EntryTarget(0, 1), kSubdirectory | 0); }},
+        Spoil{"GroupNameLeadsToTheRoot",
+              [](Sample& s) {
+                  s.PutInSection(
+                      s.EntryTarget(s.resources.TypeDirectoryOffset(Sample::kGroupType), 0),
+                      kSubdirectory | 0);
+              }},
+        Spoil{"LanguageLeadsToItself",
+              [](Sample& s) {
+                  const uint32_t language = s.resources.LanguageDirectoryOffset(Sample::kGroup);
+                  s.PutInSection(s.EntryTarget(language, 0), kSubdirectory | language);
+              }},
+        Spoil{"IconLanguageLeadsToTheIconType",
+              [](Sample& s) {
+                  const uint32_t language =
+                      s.resources.LanguageDirectoryOffset(Sample::kLargestIcon);
+                  s.PutInSection(
+                      s.EntryTarget(language, 0),
+                      kSubdirectory | s.resources.TypeDirectoryOffset(Sample::kIconType));
+              }},
+        Spoil{"TypeIsDataNotDirectory", [](Sample& s) { s.PutInSection(s.EntryTarget(0, 1), 0); }},
+        // Offsets and sizes outside the section or the file.
+        Spoil{"TypeDirectoryPastTheEnd",
+              [](Sample& s) { s.PutInSection(s.EntryTarget(0, 1), 0xFFFFFFFFu); }},
+        Spoil{"DataEntryPastTheEnd",
+              [](Sample& s) {
+                  s.PutInSection(
+                      s.EntryTarget(s.resources.LanguageDirectoryOffset(Sample::kGroup), 0),
+                      0x7FFFFFF0u);
+              }},
+        Spoil{"GroupDataRvaInNoSection",
+              [](Sample& s) {
+                  s.PutInSection(s.resources.DataEntryOffset(Sample::kGroup), 0xFFFFFFF0u);
+              }},
+        Spoil{"IconDataRvaInNoSection",
+              [](Sample& s) {
+                  s.PutInSection(s.resources.DataEntryOffset(Sample::kLargestIcon), 0x10);
+              }},
+        Spoil{"IconDataSizeHuge",
+              [](Sample& s) {
+                  s.PutInSection(s.resources.DataEntryOffset(Sample::kLargestIcon) + 4,
+                                 0xFFFFFFFFu);
+              }},
+        Spoil{"IconDataCutShort",
+              [](Sample& s) {
+                  s.PutInSection(s.resources.DataEntryOffset(Sample::kLargestIcon) + 4, 40);
+              }},
+        // Counts far beyond what the bytes hold.
+        Spoil{"RootClaimsAllNamedEntries", [](Sample& s) { s.Put(s.rsrc + 12, 0xFFFF, 2); }},
+        Spoil{"GroupClaimsHugeCount", [](Sample& s) { s.Put(s.GroupDataAt() + 4, 0xFFFF, 2); }},
+        Spoil{"GroupCountZero", [](Sample& s) { s.Put(s.GroupDataAt() + 4, 0, 2); }},
+        Spoil{"GroupOfCursors", [](Sample& s) { s.Put(s.GroupDataAt() + 2, 2, 2); }},
+        Spoil{"GroupNamesMissingIcon",
+              [](Sample& s) { s.Put(s.GroupDataAt() + 6 + 2 * 14 + 12, 77, 2); }},
+        Spoil{
+            "ImageNotDecodable",
+            [](Sample& s) { s.Put(s.rsrc + s.resources.DataOffset(Sample::kLargestIcon), 0, 8); }},
+        // Headers.
+        Spoil{"LfaNewPastTheEnd", [](Sample& s) { s.Put(60, 0xFFFFFFF0u, 4); }},
+        Spoil{"NoPeSignature", [](Sample& s) { s.Put(s.nt, 0x4551, 4); }},
+        Spoil{"UnknownOptionalMagic", [](Sample& s) { s.Put(s.nt + 24, 0x107, 2); }},
+        Spoil{"TwoDataDirectories", [](Sample& s) { s.Put(s.nt + 24 + 92, 2, 4); }},
+        Spoil{"NoResourceDirectory", [](Sample& s) { s.Put(s.nt + 24 + 96 + 16, 0, 4); }},
+        Spoil{"SectionCountHuge", [](Sample& s) { s.Put(s.nt + 4 + 2, 0xFFFF, 2); }},
+        Spoil{"ResourceSectionHasNoBytes",
+              [](Sample& s) { s.Put(s.nt + 24 + 224 + 40 + 16, 0, 4); }},
+        Spoil{"ResourceSectionBytesPastTheEnd",
+              [](Sample& s) { s.Put(s.nt + 24 + 224 + 40 + 20, 0xFFFFF000u, 4); }}));
+
+// Every prefix of the sample: no icon until the last byte the icon needs is
+// there, the icon from then on.
+TEST(MainIconTest, EveryPrefixHasNoIconOrTheWholeIcon) {
+    const Sample sample;
+    const uint64_t print = DocumentPrint();
+    ASSERT_LE(sample.NeededEnd(), sample.bytes.size());
+    for (size_t length = 0; length <= sample.bytes.size(); ++length) {
+        const std::optional<uint64_t> found = MainIcon(sample.bytes.substr(0, length));
+        if (length < sample.NeededEnd()) {
+            ASSERT_FALSE(found) << "length " << length;
+        } else {
+            ASSERT_EQ(found, print) << "length " << length;
+        }
+    }
+}
+
+// Random damage to headers, directories and images: any answer will do, as
+// long as nothing is read outside (the sanitizer build checks that).
+TEST(MainIconTest, RandomDamageIsSurvived) {
+    const std::vector<std::string> files = {Sample().bytes, icon::ApplicationIconExecutable(),
+                                            icon::DocumentIco()};
+    uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    };
+    for (const std::string& original : files) {
+        for (int round = 0; round < 1500; ++round) {
+            std::string damaged = original;
+            const uint32_t flips = 1 + next() % 8;
+            for (uint32_t i = 0; i < flips; ++i) {
+                // Mostly the headers and the resource directories (the
+                // section starts at 0x400); now and then anywhere.
+                const size_t at = next() % 4 == 0
+                                      ? next() % damaged.size()
+                                      : next() % std::min<size_t>(damaged.size(), 0x500);
+                damaged[at] = static_cast<char>(next());
+            }
+            (void)icon::FileIconFingerprint(View(damaged));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vorn::test

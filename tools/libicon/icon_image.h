@@ -1,0 +1,37 @@
+// Decoding of the images an icon holds, as RT_ICON resources and .ico files
+// carry them: a PNG file, or a device-independent bitmap (a
+// BITMAPINFOHEADER, the colour bits and the 1-bit AND mask).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "checks/byte_view.h"
+
+namespace vorn::icon {
+
+using ByteView = vorn::checks::ByteView;
+
+// Neither side of an image decoded here may exceed this; a larger image is
+// not decoded (icons go up to 256).
+constexpr uint32_t kMaxIconSide = 1024;
+
+// Decoded pixels: 4 bytes a pixel (red, green, blue, alpha, alpha not
+// premultiplied), rows from the top.
+struct Image {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+// The image in `bytes`: PNG when it starts with the PNG signature, otherwise
+// a bitmap of 1, 4, 8, 24 or 32 bits a pixel without compression. Nothing
+// when it is neither, larger than kMaxIconSide, or not all inside `bytes`.
+//
+// A bitmap's height field counts both halves (colours and mask). The mask
+// makes a pixel transparent where its bit is set; a 32-bit image whose alpha
+// bytes are not all zero uses those instead. The mask must be present.
+std::optional<Image> DecodeIconImage(const ByteView& bytes);
+
+}  // namespace vorn::icon

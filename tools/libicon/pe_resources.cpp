@@ -1,0 +1,207 @@
+#include "pe_resources.h"
+
+namespace vorn::icon {
+
+namespace {
+
+constexpr uint64_t kLfaNewOffset = 60;
+constexpr uint64_t kFileHeaderOffset = 4;  // after "PE\0\0"
+constexpr uint64_t kOptionalHeaderOffset = 24;
+constexpr uint32_t kPeSignature = 0x00004550;  // "PE\0\0"
+constexpr uint16_t kDosSignature = 0x5A4D;     // "MZ"
+constexpr uint16_t kPe32Magic = 0x10B;
+constexpr uint16_t kPe32PlusMagic = 0x20B;
+constexpr uint32_t kResourceDirectoryIndex = 2;
+constexpr uint64_t kSectionHeaderSize = 40;
+
+constexpr uint64_t kDirectoryHeaderSize = 16;
+constexpr uint64_t kDirectoryEntrySize = 8;
+constexpr uint32_t kSubdirectoryBit = 0x80000000u;
+constexpr uint64_t kDataEntrySize = 16;
+
+struct DirectoryEntry {
+    uint32_t name;
+    uint32_t target;
+};
+
+// The number of entries of the directory at `offset`, and how many of them
+// are named (they come first).
+struct DirectoryCounts {
+    uint64_t named;
+    uint64_t total;
+};
+
+std::optional<DirectoryCounts> ReadCounts(const ByteView& tree, uint64_t offset) {
+    const std::optional<uint16_t> named = tree.ReadU16(offset + 12);
+    const std::optional<uint16_t> numbered = tree.ReadU16(offset + 14);
+    if (!named || !numbered) {
+        return std::nullopt;
+    }
+    return DirectoryCounts{*named, uint64_t{*named} + *numbered};
+}
+
+std::optional<DirectoryEntry> ReadEntry(const ByteView& tree, uint64_t directory, uint64_t index) {
+    const uint64_t at = directory + kDirectoryHeaderSize + kDirectoryEntrySize * index;
+    const std::optional<uint32_t> name = tree.ReadU32(at);
+    const std::optional<uint32_t> target = tree.ReadU32(at + 4);
+    if (!name || !target) {
+        return std::nullopt;
+    }
+    return DirectoryEntry{*name, *target};
+}
+
+std::optional<uint64_t> Subdirectory(const DirectoryEntry& entry) {
+    if ((entry.target & kSubdirectoryBit) == 0) {
+        return std::nullopt;
+    }
+    return entry.target & ~kSubdirectoryBit;
+}
+
+// The subdirectory of the numbered entry `id` in the directory at `offset`.
+std::optional<uint64_t> FindNumbered(const ByteView& tree, uint64_t offset, uint32_t id) {
+    const std::optional<DirectoryCounts> counts = ReadCounts(tree, offset);
+    if (!counts) {
+        return std::nullopt;
+    }
+    for (uint64_t i = counts->named; i < counts->total; ++i) {
+        const std::optional<DirectoryEntry> entry = ReadEntry(tree, offset, i);
+        if (!entry) {
+            return std::nullopt;
+        }
+        if (entry->name == id) {
+            return Subdirectory(*entry);
+        }
+    }
+    return std::nullopt;
+}
+
+// The first entry of the directory at `offset`.
+std::optional<DirectoryEntry> FirstEntry(const ByteView& tree, uint64_t offset) {
+    const std::optional<DirectoryCounts> counts = ReadCounts(tree, offset);
+    if (!counts || counts->total == 0) {
+        return std::nullopt;
+    }
+    return ReadEntry(tree, offset, 0);
+}
+
+}  // namespace
+
+std::optional<PeResources> PeResources::Open(const ByteView& file) {
+    if (file.ReadU16(0) != kDosSignature) {
+        return std::nullopt;
+    }
+    const std::optional<uint32_t> lfaNew = file.ReadU32(kLfaNewOffset);
+    if (!lfaNew || file.ReadU32(*lfaNew) != kPeSignature) {
+        return std::nullopt;
+    }
+    const uint64_t fileHeader = uint64_t{*lfaNew} + kFileHeaderOffset;
+    const std::optional<uint16_t> sectionCount = file.ReadU16(fileHeader + 2);
+    const std::optional<uint16_t> optionalSize = file.ReadU16(fileHeader + 16);
+    const uint64_t optional = uint64_t{*lfaNew} + kOptionalHeaderOffset;
+    const std::optional<uint16_t> magic = file.ReadU16(optional);
+    if (!sectionCount || !optionalSize || !magic) {
+        return std::nullopt;
+    }
+    // Where the count of data directories and the directories themselves lie.
+    uint64_t countOffset = 0;
+    if (*magic == kPe32Magic) {
+        countOffset = optional + 92;
+    } else if (*magic == kPe32PlusMagic) {
+        countOffset = optional + 108;
+    } else {
+        return std::nullopt;
+    }
+    const std::optional<uint32_t> directoryCount = file.ReadU32(countOffset);
+    if (!directoryCount || *directoryCount <= kResourceDirectoryIndex) {
+        return std::nullopt;
+    }
+    const uint64_t resourceDirectory = countOffset + 4 + 8 * uint64_t{kResourceDirectoryIndex};
+    const std::optional<uint32_t> treeRva = file.ReadU32(resourceDirectory);
+    if (!treeRva || *treeRva == 0) {
+        return std::nullopt;
+    }
+    const std::optional<ByteView> sections =
+        file.Sub(optional + *optionalSize, kSectionHeaderSize * *sectionCount);
+    if (!sections) {
+        return std::nullopt;
+    }
+    const PeResources partial(file, *sections, ByteView());
+    const std::optional<ByteView> tree = partial.SectionBytesAt(*treeRva);
+    if (!tree) {
+        return std::nullopt;
+    }
+    return PeResources(file, *sections, *tree);
+}
+
+std::optional<ByteView> PeResources::SectionBytesAt(uint32_t rva) const {
+    const uint64_t count = m_sections.Size() / kSectionHeaderSize;
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint64_t header = i * kSectionHeaderSize;
+        const uint32_t address = m_sections.ReadU32(header + 12).value_or(0);
+        const uint32_t rawSize = m_sections.ReadU32(header + 16).value_or(0);
+        const uint32_t rawOffset = m_sections.ReadU32(header + 20).value_or(0);
+        // Only bytes the file holds; the first section that has the RVA wins.
+        if (rva >= address && rva - address < rawSize) {
+            const uint64_t start = uint64_t{rawOffset} + (rva - address);
+            if (start >= m_file.Size()) {
+                return std::nullopt;
+            }
+            uint64_t length = uint64_t{rawSize} - (rva - address);
+            if (length > m_file.Size() - start) {
+                length = m_file.Size() - start;
+            }
+            return m_file.Sub(start, length);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<uint64_t> PeResources::TypeDirectory(uint32_t type) const {
+    return FindNumbered(m_tree, 0, type);
+}
+
+std::optional<ByteView> PeResources::FirstLanguageData(uint64_t nameDirectory) const {
+    const std::optional<DirectoryEntry> language = FirstEntry(m_tree, nameDirectory);
+    // The third level must lead to data, not to yet another directory.
+    if (!language || (language->target & kSubdirectoryBit) != 0) {
+        return std::nullopt;
+    }
+    const std::optional<ByteView> dataEntry = m_tree.Sub(language->target, kDataEntrySize);
+    if (!dataEntry) {
+        return std::nullopt;
+    }
+    const uint32_t rva = dataEntry->ReadU32(0).value_or(0);
+    const uint32_t size = dataEntry->ReadU32(4).value_or(0);
+    const std::optional<ByteView> bytes = SectionBytesAt(rva);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    return bytes->Sub(0, size);
+}
+
+std::optional<ByteView> PeResources::First(uint32_t type) const {
+    const std::optional<uint64_t> typeDirectory = TypeDirectory(type);
+    if (!typeDirectory) {
+        return std::nullopt;
+    }
+    const std::optional<DirectoryEntry> name = FirstEntry(m_tree, *typeDirectory);
+    const std::optional<uint64_t> nameDirectory = name ? Subdirectory(*name) : std::nullopt;
+    if (!nameDirectory) {
+        return std::nullopt;
+    }
+    return FirstLanguageData(*nameDirectory);
+}
+
+std::optional<ByteView> PeResources::ById(uint32_t type, uint32_t id) const {
+    const std::optional<uint64_t> typeDirectory = TypeDirectory(type);
+    if (!typeDirectory) {
+        return std::nullopt;
+    }
+    const std::optional<uint64_t> nameDirectory = FindNumbered(m_tree, *typeDirectory, id);
+    if (!nameDirectory) {
+        return std::nullopt;
+    }
+    return FirstLanguageData(*nameDirectory);
+}
+
+}  // namespace vorn::icon

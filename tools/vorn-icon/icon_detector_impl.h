@@ -1,0 +1,17 @@
+// The icon detector object the factory hands out: one for the process,
+// never freed, safe to call from any thread.
+#pragma once
+
+#include <cstdint>
+
+#include "icon_detector_interface.h"
+
+class CIconDetectorImpl final : public IIconDetector {
+  public:
+    // Slot 0: not called by the detector; does nothing.
+    void Reserved0() override;
+    // Slot 1: 1 when the main icon of the executable at `path` lies within
+    // the match distance of an icon in iconlist.dat, 0 otherwise (also for
+    // a file that cannot be read, is no PE image or has no icon).
+    uint8_t CheckIcon(const char16_t* path) override;
+};
