@@ -1,5 +1,6 @@
 #include "platform/posix/path_posix.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include "platform/platform.h"
@@ -34,6 +35,71 @@ void AppendCodePoint(char32_t code, std::string& out) {
         out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (code & 0x3F));
     }
+}
+
+bool SameIgnoringAsciiCase(const std::string& a, const char* b) {
+    size_t i = 0;
+    for (; i < a.size() && b[i] != '\0'; ++i) {
+        char x = a[i];
+        char y = b[i];
+        if (x >= 'A' && x <= 'Z') {
+            x = static_cast<char>(x - 'A' + 'a');
+        }
+        if (y >= 'A' && y <= 'Z') {
+            y = static_cast<char>(y - 'A' + 'a');
+        }
+        if (x != y) {
+            return false;
+        }
+    }
+    return i == a.size() && b[i] == '\0';
+}
+
+// Windows names are not case-sensitive: where the exact name does not exist,
+// take the entries that differ only in the case of ASCII letters, one path
+// component at a time (the first such entry of each folder, as Wine does).
+std::string ResolveCase(const std::string& path) {
+    struct stat info;
+    if (path.empty() || lstat(path.c_str(), &info) == 0) {
+        return path;
+    }
+    std::string resolved = path[0] == '/' ? "/" : "";
+    size_t at = path[0] == '/' ? 1 : 0;
+    while (at <= path.size()) {
+        size_t end = path.find('/', at);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
+        const std::string part = path.substr(at, end - at);
+        at = end + 1;
+        if (part.empty()) {
+            continue;
+        }
+        std::string candidate = resolved + part;
+        if (part != "." && part != ".." && lstat(candidate.c_str(), &info) != 0) {
+            DIR* dir = opendir(resolved.empty() ? "." : resolved.c_str());
+            if (dir == nullptr) {
+                return path;
+            }
+            bool found = false;
+            while (const dirent* entry = readdir(dir)) {
+                if (SameIgnoringAsciiCase(part, entry->d_name)) {
+                    candidate = resolved + entry->d_name;
+                    found = true;
+                    break;
+                }
+            }
+            closedir(dir);
+            if (!found) {
+                return path;
+            }
+        }
+        resolved = candidate;
+        if (end < path.size()) {
+            resolved += '/';
+        }
+    }
+    return resolved;
 }
 
 }  // namespace
@@ -86,7 +152,7 @@ std::optional<std::string> NativePath(const char16_t* path) noexcept {
                 ch = '/';
             }
         }
-        return native;
+        return ResolveCase(native);
     } catch (...) {
         return std::nullopt;
     }
