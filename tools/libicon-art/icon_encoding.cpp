@@ -8,6 +8,7 @@ namespace vorn::icon {
 
 namespace {
 
+// `width` is at most 8.
 void PutLe(std::string& out, uint64_t value, size_t width) {
     for (size_t i = 0; i < width; ++i) {
         out += static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -117,7 +118,10 @@ std::optional<IconImageBytes> EncodeBitmapIconImage(const Image& image, uint16_t
     PutLe(bytes, bitCount, 2);
     PutLe(bytes, 0, 4);  // no compression
     PutLe(bytes, colors.size() + mask.size(), 4);
-    PutLe(bytes, 0, 16);  // resolution, colours used (all), colours important
+    // Resolution, colours used (0: all), colours important.
+    for (int field = 0; field < 4; ++field) {
+        PutLe(bytes, 0, 4);
+    }
     for (uint32_t bgr : palette) {
         PutLe(bytes, bgr, 4);
     }

@@ -9,8 +9,8 @@ namespace vorn::icon {
 
 namespace {
 
-constexpr uint32_t kCells = 32;
-constexpr uint32_t kFrequencies = 8;
+constexpr size_t kCells = 32;
+constexpr size_t kFrequencies = 8;
 
 using CosineTable = std::array<std::array<int64_t, kCells>, kFrequencies>;
 
@@ -18,9 +18,10 @@ const CosineTable& Cosines() {
     static const CosineTable table = [] {
         const double pi = std::acos(-1.0);
         CosineTable t{};
-        for (uint32_t k = 0; k < kFrequencies; ++k) {
-            for (uint32_t i = 0; i < kCells; ++i) {
-                t[k][i] = std::llround(4096.0 * std::cos((2.0 * i + 1.0) * k * pi / 64.0));
+        for (size_t k = 0; k < kFrequencies; ++k) {
+            for (size_t i = 0; i < kCells; ++i) {
+                t[k][i] = std::llround(4096.0 * std::cos((2.0 * static_cast<double>(i) + 1.0) *
+                                                         static_cast<double>(k) * pi / 64.0));
             }
         }
         return t;
@@ -50,38 +51,39 @@ std::vector<uint32_t> Grey(const Image& image) {
 // `length` pixels. Pixel p spans [32 p, 32 p + 32) and cell c spans
 // [c length, (c + 1) length) in units of 1/32 pixel; a cell holds `length`
 // units in all.
-uint64_t Overlap(uint64_t pixel, uint64_t cell, uint64_t length) {
-    const uint64_t start = std::max(pixel * kCells, cell * length);
-    const uint64_t end = std::min(pixel * kCells + kCells, (cell + 1) * length);
+uint64_t Overlap(size_t pixel, size_t cell, size_t length) {
+    const size_t start = std::max(pixel * kCells, cell * length);
+    const size_t end = std::min(pixel * kCells + kCells, (cell + 1) * length);
     return end > start ? end - start : 0;
 }
 
-// The 32 x 32 cells, each 16 times the area-weighted average grey.
+// The 32 x 32 cells, each 16 times the area-weighted average grey. The
+// sides are at most kMaxIconSide, so every index fits a size_t.
 std::vector<int64_t> Cells(const Image& image) {
     const std::vector<uint32_t> grey = Grey(image);
-    const uint64_t width = image.width;
-    const uint64_t height = image.height;
+    const size_t width = image.width;
+    const size_t height = image.height;
     // Rows first: each source row reduced to 32 weighted sums.
     std::vector<uint64_t> rows(height * kCells, 0);
-    for (uint64_t y = 0; y < height; ++y) {
-        for (uint64_t cx = 0; cx < kCells; ++cx) {
-            const uint64_t first = cx * width / kCells;
-            const uint64_t last = std::min(width - 1, ((cx + 1) * width - 1) / kCells);
+    for (size_t y = 0; y < height; ++y) {
+        for (size_t cx = 0; cx < kCells; ++cx) {
+            const size_t first = cx * width / kCells;
+            const size_t last = std::min(width - 1, ((cx + 1) * width - 1) / kCells);
             uint64_t sum = 0;
-            for (uint64_t x = first; x <= last; ++x) {
+            for (size_t x = first; x <= last; ++x) {
                 sum += grey[y * width + x] * Overlap(x, cx, width);
             }
             rows[y * kCells + cx] = sum;
         }
     }
     std::vector<int64_t> cells(kCells * kCells, 0);
-    const uint64_t area = width * height;
-    for (uint64_t cy = 0; cy < kCells; ++cy) {
-        const uint64_t first = cy * height / kCells;
-        const uint64_t last = std::min(height - 1, ((cy + 1) * height - 1) / kCells);
-        for (uint64_t cx = 0; cx < kCells; ++cx) {
+    const uint64_t area = uint64_t{width} * height;
+    for (size_t cy = 0; cy < kCells; ++cy) {
+        const size_t first = cy * height / kCells;
+        const size_t last = std::min(height - 1, ((cy + 1) * height - 1) / kCells);
+        for (size_t cx = 0; cx < kCells; ++cx) {
             uint64_t sum = 0;
-            for (uint64_t y = first; y <= last; ++y) {
+            for (size_t y = first; y <= last; ++y) {
                 sum += rows[y * kCells + cx] * Overlap(y, cy, height);
             }
             cells[cy * kCells + cx] = static_cast<int64_t>((sum * 16 + area / 2) / area);
@@ -98,20 +100,20 @@ uint64_t IconFingerprint(const Image& image) {
 
     // Along the rows, then down the columns; only the low frequencies.
     std::array<std::array<int64_t, kFrequencies>, kCells> rowPass{};
-    for (uint32_t y = 0; y < kCells; ++y) {
-        for (uint32_t u = 0; u < kFrequencies; ++u) {
+    for (size_t y = 0; y < kCells; ++y) {
+        for (size_t u = 0; u < kFrequencies; ++u) {
             int64_t sum = 0;
-            for (uint32_t x = 0; x < kCells; ++x) {
+            for (size_t x = 0; x < kCells; ++x) {
                 sum += cells[y * kCells + x] * c[u][x];
             }
             rowPass[y][u] = sum;
         }
     }
     std::array<int64_t, kFrequencies * kFrequencies> dct{};
-    for (uint32_t v = 0; v < kFrequencies; ++v) {
-        for (uint32_t u = 0; u < kFrequencies; ++u) {
+    for (size_t v = 0; v < kFrequencies; ++v) {
+        for (size_t u = 0; u < kFrequencies; ++u) {
             int64_t sum = 0;
-            for (uint32_t y = 0; y < kCells; ++y) {
+            for (size_t y = 0; y < kCells; ++y) {
                 sum += rowPass[y][u] * c[v][y];
             }
             dct[v * kFrequencies + u] = sum;

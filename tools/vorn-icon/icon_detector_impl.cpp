@@ -34,9 +34,11 @@ IconList ReadList() {
         return IconList();
     }
     in.seekg(0, std::ios::beg);
-    std::string text(static_cast<size_t>(size), '\0');
-    in.read(text.data(), size);
-    if (in.gcount() != size) {
+    // At most kMaxListBytes, so it fits every size type.
+    const std::streamsize length = static_cast<std::streamsize>(size);
+    std::string text(static_cast<size_t>(length), '\0');
+    in.read(text.data(), length);
+    if (in.gcount() != length) {
         return IconList();
     }
     return IconList::Parse(text);
