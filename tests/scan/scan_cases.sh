@@ -37,6 +37,18 @@ $actual"
 }
 stderr_has() { grep -qF -- "$1" "$scratch/stderr" || fail "stderr lacks '$1': $(cat "$scratch/stderr")"; }
 
+# No install is registered unless a case registers one: one left in the
+# prefix by another test or by scripts/scan (whose install has the icon
+# module) would change the samples' answers. The cases hold the registry lock.
+if [ -n "$runner" ]; then
+    (
+        vorn_wine_env "$bin/.."
+        for product in Brelmont Osgarth Dulvane; do
+            wine reg delete "HKLM\\${VORN_APP_PATHS_KEY%\\*}\\$product.exe" /f >/dev/null 2>&1
+        done
+    )
+fi
+
 # Lower-case digits only: the module lower-cases the install folder it reads.
 scratch=/tmp/vorn-scan-$$-$RANDOM
 mkdir -p "$scratch" && trap 'rm -rf "$scratch"' EXIT
@@ -138,6 +150,9 @@ case_module_errors() {
 # Vobrin.dll, whatever level its settings file writes to its log file.
 case_explain() {
     cp -r "$bin/../install" suite
+    # Without the icon module, its load failure is the level-5 line looked
+    # for in the log file below.
+    rm -f suite/Kelda/pim/VornDetectIcon.dll
     printf 'level=5\nfile=scan.log\n' >suite/Kelda/Vobrin.ini
     if [ -n "$runner" ]; then
         vorn_wine_env "$bin/.."

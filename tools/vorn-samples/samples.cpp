@@ -1,5 +1,6 @@
 #include "samples.h"
 
+#include "icon_samples.h"
 #include "pe_builder.h"
 
 namespace vorn::samples {
@@ -45,8 +46,13 @@ const std::vector<Sample>& AllSamples() {
     // table in name order. The expected answer is that of an install without
     // an icon module or extlist.dat.
     static const std::vector<Sample> kSamples = {
+        {"application-icon.exe", 0, "an ordinary program's icon: nothing found",
+         &icon::ApplicationIconExecutable},
         {"bound.exe", 8, "a second PE image appended after the first (bind)", &Bound},
         {"clean.exe", 0, "an ordinary executable: nothing found", &Clean},
+        {"document-icon.exe", 0,
+         "a program dressed in a document's icon (icon, with the install's icon module)",
+         &icon::DocumentIconExecutable},
         {"entry-in-second-section.exe", 4, "the entry point lies in the second section (ep)",
          &EntryInSecondSection},
         {"notes.txt", 0, "a text file: nothing found", &Text},
