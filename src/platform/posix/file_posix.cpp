@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include "platform/platform.h"
 #include "platform/posix/path_posix.h"
@@ -44,7 +45,12 @@ File File::OpenForRead(const char16_t* path) {
     // O_NONBLOCK lets a FIFO open at once instead of waiting for a writer; a
     // regular file ignores it. There are no share modes here: other processes
     // may write the file meanwhile.
-    const int fd = open(native->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    int fd = open(native->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+        if (const std::optional<std::string> match = posix::CaseInsensitiveMatch(*native)) {
+            fd = open(match->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        }
+    }
     if (fd < 0) {
         return File();
     }

@@ -23,7 +23,13 @@ void* LoadModule(const char16_t* path) {
         return nullptr;
     }
     // Never closed: a loaded module stays for the life of the process.
-    return dlopen(native->c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* module = dlopen(native->c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+        if (const std::optional<std::string> match = posix::CaseInsensitiveMatch(*native)) {
+            module = dlopen(match->c_str(), RTLD_NOW | RTLD_LOCAL);
+        }
+    }
+    return module;
 }
 
 void* FindSymbol(void* module, const char* name) {

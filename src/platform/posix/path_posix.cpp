@@ -55,13 +55,12 @@ bool SameIgnoringAsciiCase(const std::string& a, const char* b) {
     return i == a.size() && b[i] == '\0';
 }
 
-// Windows names are not case-sensitive: where the exact name does not exist,
-// take the entries that differ only in the case of ASCII letters, one path
-// component at a time (the first such entry of each folder, as Wine does).
-std::string ResolveCase(const std::string& path) {
+}  // namespace
+
+std::optional<std::string> CaseInsensitiveMatch(const std::string& path) noexcept try {
     struct stat info;
-    if (path.empty() || lstat(path.c_str(), &info) == 0) {
-        return path;
+    if (path.empty()) {
+        return std::nullopt;
     }
     std::string resolved = path[0] == '/' ? "/" : "";
     size_t at = path[0] == '/' ? 1 : 0;
@@ -79,7 +78,7 @@ std::string ResolveCase(const std::string& path) {
         if (part != "." && part != ".." && lstat(candidate.c_str(), &info) != 0) {
             DIR* dir = opendir(resolved.empty() ? "." : resolved.c_str());
             if (dir == nullptr) {
-                return path;
+                return std::nullopt;
             }
             bool found = false;
             while (const dirent* entry = readdir(dir)) {
@@ -91,7 +90,7 @@ std::string ResolveCase(const std::string& path) {
             }
             closedir(dir);
             if (!found) {
-                return path;
+                return std::nullopt;
             }
         }
         resolved = candidate;
@@ -99,10 +98,13 @@ std::string ResolveCase(const std::string& path) {
             resolved += '/';
         }
     }
+    if (resolved == path) {
+        return std::nullopt;
+    }
     return resolved;
+} catch (...) {
+    return std::nullopt;
 }
-
-}  // namespace
 
 bool AppendUtf8(std::u16string_view text, std::string& out) {
     for (size_t i = 0; i < text.size(); ++i) {
@@ -152,7 +154,7 @@ std::optional<std::string> NativePath(const char16_t* path) noexcept {
                 ch = '/';
             }
         }
-        return ResolveCase(native);
+        return native;
     } catch (...) {
         return std::nullopt;
     }
@@ -162,8 +164,15 @@ std::optional<std::string> NativePath(const char16_t* path) noexcept {
 
 bool PathExists(const char16_t* path) {
     const std::optional<std::string> native = posix::NativePath(path);
+    if (!native) {
+        return false;
+    }
     struct stat info;
-    return native && stat(native->c_str(), &info) == 0;
+    if (stat(native->c_str(), &info) == 0) {
+        return true;
+    }
+    const std::optional<std::string> match = posix::CaseInsensitiveMatch(*native);
+    return match && stat(match->c_str(), &info) == 0;
 }
 
 }  // namespace vorn::platform

@@ -2,6 +2,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <new>
 
@@ -118,7 +119,12 @@ TextFile TextFile::Open(const char16_t* path) {
     }
     // No locks: other processes may read and write the file meanwhile. A FIFO
     // opens at once (O_NONBLOCK) and reads as empty while it has no writer.
-    const int fd = open(native->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    int fd = open(native->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+        if (const std::optional<std::string> match = posix::CaseInsensitiveMatch(*native)) {
+            fd = open(match->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        }
+    }
     if (fd < 0) {
         return text;
     }
