@@ -76,8 +76,8 @@ bool LogSink::Write(int32_t level, const char16_t* module, const char16_t* text)
     if (!toFile && !m_tapInstalled.load(std::memory_order_acquire)) {
         return true;
     }
-    std::string moduleUtf8 = Utf16ToUtf8(module);
-    std::string textUtf8 = Utf16ToUtf8(text);
+    std::string moduleUtf8 = vorn::text::Utf16ToUtf8(module != nullptr ? module : u"");
+    std::string textUtf8 = vorn::text::Utf16ToUtf8(text != nullptr ? text : u"");
     DropFinalLineBreak(textUtf8);
     const uint32_t threadId = CurrentThreadId();
 
