@@ -43,7 +43,9 @@ int Write(const fs::path& dir) {
     }
     for (const vorn::samples::Sample& sample : vorn::samples::AllSamples()) {
         const std::string bytes = sample.bytes();
-        std::ofstream out(dir / sample.name, std::ios::binary | std::ios::trunc);
+        const fs::path path = dir / fs::path(sample.name).make_preferred();
+        fs::create_directories(path.parent_path(), ec);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out.close();
         if (!out) {

@@ -34,6 +34,11 @@ std::string EntryInSecondSection() {
     return CleanImage().EntryPoint(0x2000).Build();
 }
 
+// The first bytes of a PNG picture; only the name matters to the check.
+std::string Picture() {
+    return std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+}
+
 std::string Text() {
     return "A plain text file. Nothing here is an executable, so no check finds anything.\n";
 }
@@ -41,10 +46,9 @@ std::string Text() {
 }  // namespace
 
 const std::vector<Sample>& AllSamples() {
-    // Names a later check looks at (disguised extensions such as
-    // "invoice.pdf.exe", deceptive icons) get their rows here; keep the
-    // table in name order. The expected answer is that of an install without
-    // an icon module or extlist.dat.
+    // Keep the table in name order (a name may hold a folder). The expected
+    // answer is that of an install without an icon module or extlist.dat: the
+    // extension check uses its built-in list.
     static const std::vector<Sample> kSamples = {
         {"application-icon.exe", 0, "an ordinary program's icon: nothing found",
          &icon::ApplicationIconExecutable},
@@ -55,7 +59,12 @@ const std::vector<Sample>& AllSamples() {
          &icon::DocumentIconExecutable},
         {"entry-in-second-section.exe", 4, "the entry point lies in the second section (ep)",
          &EntryInSecondSection},
+        {"invoice.pdf.exe", 1, "a program named as a PDF document (ext)", &Clean},
+        {"my.docs/setup.exe", 0,
+         "a dot in the folder's name, one in the file's: no inner extension", &Clean},
         {"notes.txt", 0, "a text file: nothing found", &Text},
+        {"old.doc.d/setup", 1, "the last two dots of the path enclose \".doc\" (ext)", &Clean},
+        {"photo.jpg.png", 1, "a picture named with two picture extensions (ext)", &Picture},
     };
     return kSamples;
 }
