@@ -1,4 +1,5 @@
 // The module's two exports.
+#include <memory>
 #include <new>
 
 #include "detector/detect_faker_impl.h"
@@ -9,11 +10,13 @@ extern "C" int32_t VORN_CALL CreateObject(IDetectFaker** ppDetector) {
         return 0;
     }
     try {
-        CDetectFakerImpl* pDetector = new CDetectFakerImpl();
+        // Owned until handed out: running out of memory in the icon module's
+        // load frees it again.
+        std::unique_ptr<CDetectFakerImpl> pDetector(new CDetectFakerImpl());
         // A detector whose icon module did not load is handed out all the
         // same; Detect retries the load.
         pDetector->LoadIconModule();
-        *ppDetector = pDetector;
+        *ppDetector = pDetector.release();
         return 1;
     } catch (...) {
         return 0;

@@ -1,0 +1,68 @@
+// The reference icon module's reading of icon images and icon directories
+// over arbitrary bytes: the input is taken as an image (PNG or bitmap), as
+// RT_GROUP_ICON data and as an .ico file. A decoded image has a size within
+// the limits and exactly four bytes a pixel; directory entries have sides of
+// 1 to 256; the image an .ico file is shown by lies inside the file; and the
+// fingerprint of an image is the same each time.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "checks/byte_view.h"
+#include "fingerprint.h"
+#include "icon_directory.h"
+#include "icon_image.h"
+#include "main_icon.h"
+#include "support/fuzz_env.h"
+
+namespace {
+
+using vorn::checks::ByteView;
+
+constexpr size_t kMaxInput = 1 << 16;
+
+void CheckEntries(const std::optional<std::vector<vorn::icon::IconDirectoryEntry>>& entries) {
+    if (!entries) {
+        return;
+    }
+    FUZZ_CHECK(!entries->empty());
+    for (const vorn::icon::IconDirectoryEntry& entry : *entries) {
+        FUZZ_CHECK(entry.width >= 1 && entry.width <= 256);
+        FUZZ_CHECK(entry.height >= 1 && entry.height <= 256);
+    }
+    FUZZ_CHECK(vorn::icon::LargestImage(*entries) < entries->size());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > kMaxInput) {
+        return 0;
+    }
+    const ByteView bytes(data, size);
+
+    if (const std::optional<vorn::icon::Image> image = vorn::icon::DecodeIconImage(bytes)) {
+        FUZZ_CHECK(image->width >= 1 && image->width <= vorn::icon::kMaxIconSide);
+        FUZZ_CHECK(image->height >= 1 && image->height <= vorn::icon::kMaxIconSide);
+        FUZZ_CHECK(image->rgba.size() == size_t{image->width} * image->height * 4);
+        const uint64_t print = vorn::icon::IconFingerprint(*image);
+        FUZZ_CHECK(vorn::icon::IconFingerprint(*image) == print);
+        FUZZ_CHECK(vorn::icon::FingerprintDistance(print, print) == 0);
+    }
+
+    CheckEntries(vorn::icon::ReadGroupIcon(bytes));
+    CheckEntries(vorn::icon::ReadIcoDirectory(bytes));
+
+    const std::optional<ByteView> largest = vorn::icon::IcoLargestImage(bytes);
+    if (largest && !largest->Empty()) {
+        const uintptr_t begin = reinterpret_cast<uintptr_t>(data);
+        const uintptr_t at = reinterpret_cast<uintptr_t>(largest->Data());
+        FUZZ_CHECK(at >= begin && largest->Size() <= size && at - begin <= size - largest->Size());
+    }
+    return 0;
+}

@@ -1,0 +1,207 @@
+// Writes the fuzz targets' seed corpora: small PE images from the tests' PE
+// builder (plain, 64-bit, bound, carrying an image in a section, cut short,
+// with headers that point outside the file), regions holding a second header
+// at the scan's edges, list files, paths, and executables and icon images
+// drawn by the icon tools. One folder per target below the
+// folder given, one file per seed, named by what it holds.
+//
+//   vorn_fuzz_seeds OUT_DIR
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "icon_drawing.h"
+#include "icon_encoding.h"
+#include "icon_samples.h"
+#include "pe_builder.h"
+#include "support/inputs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vorn::fuzz::MatchInput;
+using vorn::fuzz::Region;
+using vorn::pe::PeBuilder;
+
+struct Seed {
+    std::string name;
+    std::string bytes;
+};
+
+std::string Code(size_t n) {
+    std::string code;
+    for (size_t i = 0; i < n; ++i) {
+        code += static_cast<char>(0x90 + i % 7);
+    }
+    return code;
+}
+
+PeBuilder Plain() {
+    return PeBuilder::Image32()
+        .FileAlignment(0x40)
+        .Section(0x1000, 0x80, Code(0x40))
+        .Section(0x2000, 0x40, "data");
+}
+
+std::vector<Seed> PeFiles() {
+    const std::string plain = Plain().Build();
+    std::vector<Seed> seeds = {
+        {"plain32", plain},
+        {"plain64",
+         PeBuilder::Image64().FileAlignment(0x40).Section(0x1000, 0x40, Code(0x20)).Build()},
+        {"entry_in_second_section", Plain().EntryPoint(0x2010).Build()},
+        {"entry_at_first_section_end", Plain().EntryPoint(0x1080).Build()},
+        {"no_sections", PeBuilder::Image32().Build()},
+        {"first_section_empty",
+         PeBuilder::Image32().FileAlignment(0x40).Section(0x1000, 0).Build()},
+        {"first_section_wraps", PeBuilder::Image32()
+                                    .FileAlignment(0x40)
+                                    .Section(0xFFFFF000u, 0x2000)
+                                    .EntryPoint(0xFFFFF800u)
+                                    .Build()},
+        {"bound_appended", Plain().AppendImage(Plain()).Build()},
+        {"bound_in_section", PeBuilder::Image32()
+                                 .FileAlignment(0x40)
+                                 .SectionHoldingImage(0x1000, 0x1000, Plain(), 0x10, 0x10)
+                                 .Build()},
+        {"headers_moved", Plain().NtHeadersAt(0x100).Build()},
+        {"lfanew_negative", Plain().PokeLfaNew(-8).Build()},
+        {"lfanew_past_end", Plain().PokeLfaNew(0x7FFFFFF0).Build()},
+        {"section_table_past_end", Plain().PokeNumberOfSections(0xFFFF).Build()},
+        {"optional_header_oversized", Plain().PokeSizeOfOptionalHeader(0xFFFF).Build()},
+        {"dos_header_only", plain.substr(0, 64)},
+        {"cut_in_nt_headers", plain.substr(0, 100)},
+        {"cut_in_section_table",
+         plain.substr(0, PeBuilder::Image32().Section(0x1000, 1).SectionTableOffset() + 20)},
+        {"ends_at_table_end", PeBuilder::Image32().Section(0x1000, 0x10).Build()},
+        {"mz_only", "MZ"},
+    };
+    // A second header at the edges of the region after the section table.
+    const PeBuilder one = PeBuilder::Image32().Section(0x1000, 0x10);
+    const std::string headers = one.Build().substr(0, one.NtHeadersOffset() + 248 + 40);
+    seeds.push_back({"region_65_bytes_found", headers + Region(65, 0, 40)});
+    seeds.push_back({"region_signature_11_before_end", headers + Region(80, 0, 69)});
+    seeds.push_back({"region_signature_10_before_end", headers + Region(80, 0, 70)});
+    return seeds;
+}
+
+std::vector<Seed> Regions() {
+    return {
+        {"64_bytes_not_examined", Region(64, 0, 40)},
+        {"65_bytes_found", Region(65, 0, 40)},
+        {"signature_11_before_end", Region(80, 0, 69)},
+        {"signature_10_before_end", Region(80, 0, 70)},
+        {"lfanew_negative", Region(128, 0, -4)},
+        {"lfanew_beyond_region", Region(128, 0, 1000)},
+        {"image_after_padding", std::string(40, 'M') + Plain().Build()},
+        {"many_mz",
+         [] {
+             std::string r;
+             for (int i = 0; i < 64; ++i) r += "MZ";
+             return r + std::string(64, '\0');
+         }()},
+    };
+}
+
+std::vector<Seed> ListFiles() {
+    return {
+        {"defaults_crlf",
+         ".txt\r\n.doc\r\n.docx\r\n.png\r\n.jpg\r\n.jpeg\r\n.pdf\r\n.xlsx\r\n.xls\r\n.ppt\r\n."
+         "pptx\r\n"},
+        {"lf_only", ".doc\n.exe\n"},
+        {"long_line",
+         std::string(150, 'x') + "\n" + std::string(99, 'y') + "\n" + std::string(100, 'z')},
+        {"nul_in_line", std::string(".doc\0xyz\n\0first\n", 17)},
+        {"ctrl_z_ends", ".doc\n\x1a.pdf\n"},
+        {"lone_cr", ".doc\r.pdf\r.png\r"},
+        {"cr_crlf", "\r\r\n.pdf\r\n"},
+        {"utf8_bom", "\xEF\xBB\xBF.doc\r\n"},
+        {"spaces_and_high_bytes", " .pdf \n.\x80\x9f\xff\n"},
+        {"one_char_no_newline", "a"},
+    };
+}
+
+std::vector<Seed> MatchInputs() {
+    const std::string list = ".doc\r\n.PDF\r\n\xc4.txt\r\n.\r\n";
+    return {
+        {"decoy", MatchInput(u"C:\\work\\report.doc.exe")},
+        {"decoy_upper", MatchInput(u"C:\\work\\INVOICE.PDF.scr")},
+        {"one_dot", MatchInput(u"C:\\work\\setup.exe")},
+        {"dot_in_folder", MatchInput(u"C:\\my.docs\\setup.exe")},
+        {"trailing_dot", MatchInput(u"C:\\work\\memo.doc.")},
+        {"adjacent_dots", MatchInput(u"C:\\work\\x..exe")},
+        {"three_extensions", MatchInput(u"a.pdf.doc.exe")},
+        {"full_width", MatchInput(u"C:\\\uFF24.\uFF24\uFF2F\uFF23.exe")},
+        {"own_list", MatchInput(u"C:\\a.\u00c4.txt.exe", &list)},
+        {"own_list_lone_dot", MatchInput(u"C:\\x..exe", &list)},
+    };
+}
+
+std::vector<Seed> IconFiles() {
+    const std::string document = vorn::icon::DocumentIconExecutable();
+    return {
+        {"document_icon_executable", document},
+        {"application_icon_executable", vorn::icon::ApplicationIconExecutable()},
+        {"document_icon_cut_in_resources", document.substr(0, document.size() / 2)},
+        {"plain32", Plain().Build()},
+    };
+}
+
+std::vector<Seed> IconImages() {
+    const vorn::icon::Image small = vorn::icon::DrawDocumentIcon(16);
+    std::vector<vorn::icon::IconImageBytes> images;
+    std::vector<Seed> seeds;
+    for (uint16_t bits : {1, 4, 8, 24, 32}) {
+        if (std::optional<vorn::icon::IconImageBytes> image =
+                vorn::icon::EncodeBitmapIconImage(vorn::icon::DrawFolderIcon(8), bits)) {
+            seeds.push_back({"bitmap_" + std::to_string(bits) + "_bits", image->bytes});
+            images.push_back(*image);
+        }
+    }
+    const vorn::icon::IconImageBytes png = vorn::icon::EncodePngIconImage(small);
+    seeds.push_back({"png_16", png.bytes});
+    images.push_back(png);
+    seeds.push_back({"ico_file", vorn::icon::BuildIcoFile(images)});
+    seeds.push_back({"group_icon", vorn::icon::BuildGroupIconData(images, 1)});
+    seeds.push_back({"document_ico", vorn::icon::DocumentIco()});
+    return seeds;
+}
+
+void WriteSeeds(const fs::path& dir, const std::vector<Seed>& seeds) {
+    fs::create_directories(dir);
+    for (const Seed& seed : seeds) {
+        std::ofstream out(dir / seed.name, std::ios::binary | std::ios::trunc);
+        out.write(seed.bytes.data(), static_cast<std::streamsize>(seed.bytes.size()));
+        if (!out) {
+            std::fprintf(stderr, "cannot write %s\n", (dir / seed.name).c_str());
+            std::exit(1);
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUT_DIR\n", argv[0]);
+        return 2;
+    }
+    const fs::path out = argv[1];
+    const std::vector<Seed> pe = PeFiles();
+    WriteSeeds(out / "entry_point", pe);
+    WriteSeeds(out / "detect", pe);
+    std::vector<Seed> regions = Regions();
+    for (const Seed& seed : pe) {
+        regions.push_back({"file_" + seed.name, seed.bytes});
+    }
+    WriteSeeds(out / "second_pe_scan", regions);
+    WriteSeeds(out / "extension_list", ListFiles());
+    WriteSeeds(out / "extension_match", MatchInputs());
+    WriteSeeds(out / "icon_resources", IconFiles());
+    WriteSeeds(out / "icon_image", IconImages());
+    return 0;
+}
