@@ -14,6 +14,9 @@ VORN_PACKAGES=(
     "wine32:i386:/usr/lib/wine/wineserver32"
     "file:/usr/bin/file"
     "binutils-mingw-w64-i686:/usr/bin/i686-w64-mingw32-objdump"
+    "clang:/usr/bin/clang++"
+    "libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a"
+    "llvm:/usr/bin/llvm-symbolizer"
     "libstb-dev:/usr/include/stb/stb_image.h"
     "libbenchmark-dev:/usr/include/benchmark/benchmark.h"
     ${VORN_EXTRA_PACKAGES[@]+"${VORN_EXTRA_PACKAGES[@]}"}
