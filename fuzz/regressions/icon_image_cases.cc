@@ -34,6 +34,14 @@ std::vector<vorn::fuzz::RegressionCase> vorn::fuzz::RegressionCases() {
         {"bitmap_one_pixel", onePixel},
         {"bitmap_one_pixel_mask_cut", onePixel.substr(0, onePixel.size() - 1)},
         {"png_signature_only", std::string("\x89PNG\r\n\x1a\n", 8)},
+        // An IDAT chunk of length 0 before any data: the decoder then copies
+        // no bytes to a buffer it has not allocated yet.
+        {"png_empty_first_idat",
+         std::string("\x89PNG\r\n\x1a\n"
+                     "\0\0\0\x0dIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0\x1f\xf3\xff\x61"
+                     "\0\0\0\0IDAT\0\0\0\0"
+                     "\0\0\0\0IEND\xae\x42\x60\x82",
+                     8 + 25 + 12 + 12)},
         {"directory_count_past_end", std::string("\0\0\1\0\xff\xff", 6)},
         {"directory_count_zero", std::string("\0\0\1\0\0\0", 6)},
     };
