@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "fingerprint.h"
 #include "icon_drawing.h"
@@ -142,6 +144,51 @@ TEST(IconImageTest, TruncatedPngIsNotDecoded) {
     for (size_t length = 0; length + 12 < png.size(); ++length) {
         const std::string prefix = png.substr(0, length);
         EXPECT_FALSE(DecodeIconImage(View(prefix))) << "length " << length;
+    }
+}
+
+// A 48x48 PNG found by fuzzing: its filters refer to bytes the decoder's
+// buffers never receive. Before the decoder's buffers started zeroed, each
+// decoding showed whatever the heap held there.
+std::string PngReadingUnfilledBytes() {
+    const char* hex =
+        "89504e470d0a1a0a0000000d49484452000000300000003008060000005702f987000001ff494441"
+        "54785e631805031c028c84ec4f4829e807aa31a0a13b2f2c9833a1905cf35988d00872bc030d3de0"
+        "000c2401a02712c9b18385584df367f753d50f376ede61e8ec990a333301e80906723cc134d09998"
+        "9d9d1dd913f34975cf807bc0d5cd95415454946c4f0c8a18080a0922db1303ee0150d0839211b99e"
+        "18141ea0c41383c603e47a8265a04ba143070f31209544d89c032a6217028bd803d82407cc035c5c"
+        "9c0c1aea2a58c38f879b834158889fe1cd9b770c6fdebec31bc603e60139596986f2926cbc8edbb8"
+        "7927c3864d3bf0aa195479809ce43cea81812e04867c0c5094899d0a4e327cfef6872a915014aec8"
+        "10e92c45b25914c500b51c0f72f5976f7fc90a088a626069ad01c3e7efd4890135196efa7b404d96"
+        "9b6134135318021425a19269d719be7cff4b95480065607b032192cda2c803072fbca35a0a3256e3"
+        "67a0bb0740451fb9a507bacfc9713cc80c8a62809c729bda997e64d7c4cbf73e63a0661222a758a6"
+        "2809f5adbc4fd51441770f80321eb58a51722b458a62a0274b73b4266618c89af8d6e3af546dccf1"
+        "72b1d0b7268e6ebe40b52494e62bc790ea2b4bb27914d503e484182e17088fce6c15181465e27d13"
+        "cc473331a52130daa927a55f0cca33d44e7674edd45373100096f4e8daa9e7e5a4fe502c45268e76"
+        "eaa95008131d0389a9850c831110e3810b83c0e11f1846c1200d01009143850f1f94bf9f00000000"
+        "49454e44ae426082";
+    std::string bytes;
+    for (size_t i = 0; hex[i] != '\0'; i += 2) {
+        bytes += static_cast<char>(std::stoi(std::string(hex + i, 2), nullptr, 16));
+    }
+    return bytes;
+}
+
+TEST(PngDecodingTest, DamagedImageDecodesTheSameWhateverTheHeapHeld) {
+    const std::string png = PngReadingUnfilledBytes();
+    std::optional<std::vector<uint8_t>> first;
+    for (const char scribble : {'\x00', '\x5a', '\xff'}) {
+        // Leave a recognisable pattern in freed blocks of the decoder's sizes.
+        for (size_t size : {48u * 48u * 4u, 48u * 49u * 4u, 16384u, 32768u}) {
+            std::vector<char> block(size, scribble);
+            ASSERT_EQ(block.back(), scribble);
+        }
+        const std::optional<Image> decoded = DecodeIconImage(View(png));
+        if (!first) {
+            first = decoded ? decoded->rgba : std::vector<uint8_t>{};
+        } else {
+            EXPECT_EQ(decoded ? decoded->rgba : std::vector<uint8_t>{}, *first);
+        }
     }
 }
 

@@ -1,5 +1,23 @@
 #include "png_decode.h"
 
+#include <stdlib.h>
+#include <string.h>
+
+/* The decoder can read bytes of its buffers that a damaged PNG never fills
+ * (a filter that refers to a row the data did not reach). Every buffer it gets
+ * starts zeroed, so such an image still decodes the same way every time. */
+static void* ZeroedAlloc(size_t size) {
+    return calloc(1, size);
+}
+
+static void* ZeroedRealloc(void* block, size_t oldSize, size_t newSize) {
+    unsigned char* grown = (unsigned char*)realloc(block, newSize);
+    if (grown != NULL && newSize > oldSize) {
+        memset(grown + oldSize, 0, newSize - oldSize);
+    }
+    return grown;
+}
+
 /* Only the PNG decoder, from memory, with a cap on the dimensions so that a
  * header claiming a huge image is refused before anything is allocated (the
  * same cap as kMaxIconSide in icon_image.h). */
@@ -10,6 +28,9 @@
 #define STBI_NO_LINEAR
 #define STBI_NO_HDR
 #define STBI_MAX_DIMENSIONS 1024
+#define STBI_MALLOC(size) ZeroedAlloc(size)
+#define STBI_REALLOC_SIZED(block, oldSize, newSize) ZeroedRealloc(block, oldSize, newSize)
+#define STBI_FREE(block) free(block)
 #include "stb_image.h"
 
 int VornPngInfo(const uint8_t* data, int length, int* width, int* height) {
