@@ -3,11 +3,16 @@
 // RT_GROUP_ICON data and as an .ico file. A decoded image has a size within
 // the limits and exactly four bytes a pixel; directory entries have sides of
 // 1 to 256; the image an .ico file is shown by lies inside the file; and the
-// fingerprint of an image is the same each time.
+// same bytes decode to the same pixels, and the same pixels to the same
+// fingerprint, each time.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "checks/byte_view.h"
 #include "fingerprint.h"
@@ -21,6 +26,17 @@ namespace {
 using vorn::checks::ByteView;
 
 constexpr size_t kMaxInput = 1 << 16;
+
+// Has the C library fill every block it hands out with `fill` (glibc's
+// M_PERTURB; under AddressSanitizer its allocator fills blocks itself), so
+// that a decoder reading memory it never wrote sees it change.
+void FillNewBlocksWith(int fill) {
+#if defined(__GLIBC__)
+    mallopt(M_PERTURB, fill);
+#else
+    (void)fill;
+#endif
+}
 
 void CheckEntries(const std::optional<std::vector<vorn::icon::IconDirectoryEntry>>& entries) {
     if (!entries) {
@@ -46,7 +62,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const ByteView bytes(data, size);
 
-    if (const std::optional<vorn::icon::Image> image = vorn::icon::DecodeIconImage(bytes)) {
+    // New heap blocks hold different bytes in each decoding: what comes out
+    // must depend on the input alone.
+    FillNewBlocksWith(0x11);
+    const std::optional<vorn::icon::Image> image = vorn::icon::DecodeIconImage(bytes);
+    FillNewBlocksWith(0xEE);
+    const std::optional<vorn::icon::Image> again = vorn::icon::DecodeIconImage(bytes);
+    FillNewBlocksWith(0);
+    FUZZ_CHECK(image.has_value() == again.has_value());
+    if (image) {
+        FUZZ_CHECK(image->width == again->width && image->height == again->height);
+        FUZZ_CHECK(image->rgba == again->rgba);
         FUZZ_CHECK(image->width >= 1 && image->width <= vorn::icon::kMaxIconSide);
         FUZZ_CHECK(image->height >= 1 && image->height <= vorn::icon::kMaxIconSide);
         FUZZ_CHECK(image->rgba.size() == size_t{image->width} * image->height * 4);
