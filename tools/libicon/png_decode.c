@@ -33,13 +33,38 @@ static void* ZeroedRealloc(void* block, size_t oldSize, size_t newSize) {
 #define STBI_FREE(block) free(block)
 #include "stb_image.h"
 
+/* Does every chunk fit in the bytes there are? The decoder grows its buffer
+ * to a chunk's declared length before it reads the chunk, so a header claiming
+ * a gigabyte would make it allocate one for a file of a few hundred bytes. */
+static int ChunksFit(const uint8_t* data, int length) {
+    const int64_t end = length;
+    int64_t at = 8; /* the signature */
+    while (at + 8 <= end) {
+        const uint32_t chunk = (uint32_t)data[at] << 24 | (uint32_t)data[at + 1] << 16 |
+                               (uint32_t)data[at + 2] << 8 | (uint32_t)data[at + 3];
+        /* length, type, data, CRC */
+        if ((int64_t)chunk > end - at - 12) {
+            return 0;
+        }
+        if (memcmp(data + at + 4, "IEND", 4) == 0) {
+            return 1;
+        }
+        at += 12 + (int64_t)chunk;
+    }
+    return 1;
+}
+
 int VornPngInfo(const uint8_t* data, int length, int* width, int* height) {
     int components = 0;
-    return stbi_info_from_memory(data, length, width, height, &components);
+    return ChunksFit(data, length) &&
+           stbi_info_from_memory(data, length, width, height, &components);
 }
 
 uint8_t* VornPngDecodeRgba(const uint8_t* data, int length, int* width, int* height) {
     int components = 0;
+    if (!ChunksFit(data, length)) {
+        return NULL;
+    }
     return stbi_load_from_memory(data, length, width, height, &components, 4);
 }
 
