@@ -34,14 +34,14 @@ std::vector<vorn::fuzz::RegressionCase> vorn::fuzz::RegressionCases() {
         {"bitmap_one_pixel", onePixel},
         {"bitmap_one_pixel_mask_cut", onePixel.substr(0, onePixel.size() - 1)},
         {"png_signature_only", std::string("\x89PNG\r\n\x1a\n", 8)},
-        // An IDAT chunk of length 0 before any data: the decoder then copies
-        // no bytes to a buffer it has not allocated yet.
         // An IDAT chunk claiming a gigabyte in a file of a few dozen bytes.
         {"png_idat_length_past_end",
          std::string("\x89PNG\r\n\x1a\n"
                      "\0\0\0\x0dIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0\x1f\xf3\xff\x61"
                      "\x40\0\0\0IDATxyz",
                      8 + 25 + 11)},
+        // An IDAT chunk of length 0 before any data: the decoder then copies
+        // no bytes to a buffer it has not allocated yet.
         {"png_empty_first_idat",
          std::string("\x89PNG\r\n\x1a\n"
                      "\0\0\0\x0dIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0\x1f\xf3\xff\x61"
