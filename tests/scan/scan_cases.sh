@@ -148,12 +148,8 @@ case_module_errors() {
 
 # --explain: the lines of each file under it, through the tap of the install's
 # Vobrin.dll, whatever level its settings file writes to its log file.
-case_explain() {
-    cp -r "$bin/../install" suite
-    # Without the icon module, its load failure is the level-5 line looked
-    # for in the log file below.
-    rm -f suite/Kelda/pim/VornDetectIcon.dll
-    printf 'level=5\nfile=scan.log\n' >suite/Kelda/Vobrin.ini
+# register_suite: registers the install copied to ./suite as the product's.
+register_suite() {
     if [ -n "$runner" ]; then
         vorn_wine_env "$bin/.."
         # The copied scanner runs in the build tree's prefix, not one beside it.
@@ -163,6 +159,28 @@ case_explain() {
         vorn_write_native_registry "$scratch/registry" "$scratch/suite"
         export VORN_REGISTRY_ROOT=$scratch/registry
     fi
+}
+
+# The install as the build lays it out carries the icon module and its list:
+# the sample dressed in the document icon is flagged, the other is not.
+case_install_icon_module() {
+    cp -r "$bin/../install" suite
+    register_suite
+    local out
+    out=$(run "suite/vorn-detect$exe" --select icon --format tsv --separator / \
+        samples/application-icon.exe samples/document-icon.exe)
+    [ $? -eq 1 ] || fail "the icon run found nothing: $out"
+    [ "$out" = "0	samples/application-icon.exe
+2	samples/document-icon.exe" ] || fail "icon answers: $out"
+}
+
+case_explain() {
+    cp -r "$bin/../install" suite
+    # Without the icon module, its load failure is the level-5 line looked
+    # for in the log file below.
+    rm -f suite/Kelda/pim/VornDetectIcon.dll
+    printf 'level=5\nfile=scan.log\n' >suite/Kelda/Vobrin.ini
+    register_suite
     local out
     out=$(run "suite/vorn-detect$exe" --explain --format tsv -j 2 samples/bound.exe samples/clean.exe) ||
         [ $? -eq 1 ] || fail "--explain run failed"
