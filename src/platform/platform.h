@@ -18,7 +18,7 @@ namespace vorn::platform {
 // An open file. Opened for reading only, sharing reading only, existing files
 // only; a directory never opens.
 class File {
-public:
+  public:
     File() = default;
     ~File();
     File(File&& other) noexcept;
@@ -35,7 +35,9 @@ public:
     uint64_t Size() const;
     intptr_t NativeHandle() const { return m_handle; }
 
-private:
+  private:
+    // Releases what the owner holds (the platform's own part).
+    void Close() noexcept;
     static constexpr intptr_t kInvalid = -1;
     explicit File(intptr_t handle) : m_handle(handle) {}
     intptr_t m_handle = kInvalid;
@@ -43,7 +45,7 @@ private:
 
 // A read-only mapping of a whole file. Creating it fails for an empty file.
 class FileMapping {
-public:
+  public:
     FileMapping() = default;
     ~FileMapping();
     FileMapping(FileMapping&& other) noexcept;
@@ -55,7 +57,9 @@ public:
 
     bool IsValid() const { return m_handle != 0; }
 
-private:
+  private:
+    // Releases what the owner holds (the platform's own part).
+    void Close() noexcept;
     friend class MappedView;
     intptr_t m_handle = 0;
     intptr_t m_fileHandle = -1;
@@ -64,7 +68,7 @@ private:
 
 // A read-only view of the whole mapped file.
 class MappedView {
-public:
+  public:
     MappedView() = default;
     ~MappedView();
     MappedView(MappedView&& other) noexcept;
@@ -78,7 +82,9 @@ public:
     const uint8_t* Data() const { return m_data; }
     uint64_t Size() const { return m_size; }
 
-private:
+  private:
+    // Releases what the owner holds (the platform's own part).
+    void Close() noexcept;
     const uint8_t* m_data = nullptr;
     uint64_t m_size = 0;
 };
@@ -101,7 +107,7 @@ enum class RegistryRead {
 // A registry key under HKEY_LOCAL_MACHINE opened with read access, in the
 // process's own registry view.
 class RegistryKey {
-public:
+  public:
     RegistryKey() = default;
     ~RegistryKey();
     RegistryKey(RegistryKey&& other) noexcept;
@@ -116,7 +122,9 @@ public:
     // registry type.
     RegistryRead QueryValue(const char16_t* name, void* buffer, uint32_t bufferBytes) const;
 
-private:
+  private:
+    // Releases what the owner holds (the platform's own part).
+    void Close() noexcept;
     void* m_handle = nullptr;
 };
 
@@ -128,7 +136,7 @@ std::u16string ThreadAnsiToUtf16(const char* text, size_t length);
 // A file read through the C runtime's text mode: CR LF reaches the reader as
 // LF, a lone CR is kept, and the byte 0x1A ends the file.
 class TextFile {
-public:
+  public:
     TextFile() = default;
     ~TextFile();
     TextFile(TextFile&& other) noexcept;
@@ -149,13 +157,15 @@ public:
     // first LF, NUL-terminated. False when nothing was read.
     bool ReadLine(char* buffer, int size);
 
-private:
+  private:
+    // Releases what the owner holds (the platform's own part).
+    void Close() noexcept;
     void* m_stream = nullptr;
 };
 
 // A recursive lock (a critical section on Windows).
 class CriticalSection {
-public:
+  public:
     CriticalSection();
     ~CriticalSection();
     CriticalSection(const CriticalSection&) = delete;
@@ -164,7 +174,7 @@ public:
     void Enter();
     void Leave();
 
-private:
+  private:
     // Large enough for a Win32 CRITICAL_SECTION and a pthread mutex.
     alignas(16) unsigned char m_storage[64];
 };

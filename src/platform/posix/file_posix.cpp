@@ -16,25 +16,10 @@ int AsDescriptor(intptr_t handle) {
 
 }  // namespace
 
-File::~File() {
+void File::Close() noexcept {
     if (IsValid()) {
         close(AsDescriptor(m_handle));
     }
-}
-
-File::File(File&& other) noexcept : m_handle(other.m_handle) {
-    other.m_handle = kInvalid;
-}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        if (IsValid()) {
-            close(AsDescriptor(m_handle));
-        }
-        m_handle = other.m_handle;
-        other.m_handle = kInvalid;
-    }
-    return *this;
 }
 
 File File::OpenForRead(const char16_t* path) {

@@ -22,32 +22,10 @@ void CloseDescriptor(intptr_t descriptor) {
 
 }  // namespace
 
-FileMapping::~FileMapping() {
+void FileMapping::Close() noexcept {
     if (IsValid()) {
         CloseDescriptor(m_fileHandle);
     }
-}
-
-FileMapping::FileMapping(FileMapping&& other) noexcept
-    : m_handle(other.m_handle), m_fileHandle(other.m_fileHandle), m_size(other.m_size) {
-    other.m_handle = 0;
-    other.m_fileHandle = -1;
-    other.m_size = 0;
-}
-
-FileMapping& FileMapping::operator=(FileMapping&& other) noexcept {
-    if (this != &other) {
-        if (IsValid()) {
-            CloseDescriptor(m_fileHandle);
-        }
-        m_handle = other.m_handle;
-        m_fileHandle = other.m_fileHandle;
-        m_size = other.m_size;
-        other.m_handle = 0;
-        other.m_fileHandle = -1;
-        other.m_size = 0;
-    }
-    return *this;
 }
 
 FileMapping FileMapping::Create(const File& file) {
@@ -72,28 +50,10 @@ FileMapping FileMapping::Create(const File& file) {
     return mapping;
 }
 
-MappedView::~MappedView() {
+void MappedView::Close() noexcept {
     if (m_data != nullptr) {
         munmap(const_cast<uint8_t*>(m_data), static_cast<size_t>(m_size));
     }
-}
-
-MappedView::MappedView(MappedView&& other) noexcept : m_data(other.m_data), m_size(other.m_size) {
-    other.m_data = nullptr;
-    other.m_size = 0;
-}
-
-MappedView& MappedView::operator=(MappedView&& other) noexcept {
-    if (this != &other) {
-        if (m_data != nullptr) {
-            munmap(const_cast<uint8_t*>(m_data), static_cast<size_t>(m_size));
-        }
-        m_data = other.m_data;
-        m_size = other.m_size;
-        other.m_data = nullptr;
-        other.m_size = 0;
-    }
-    return *this;
 }
 
 MappedView MappedView::Map(const FileMapping& mapping) {

@@ -108,25 +108,10 @@ bool ReadAll(int fd, uint32_t limit, std::string& data) {
 
 }  // namespace
 
-RegistryKey::~RegistryKey() {
+void RegistryKey::Close() noexcept {
     if (m_handle != nullptr) {
         CloseKey(m_handle);
     }
-}
-
-RegistryKey::RegistryKey(RegistryKey&& other) noexcept : m_handle(other.m_handle) {
-    other.m_handle = nullptr;
-}
-
-RegistryKey& RegistryKey::operator=(RegistryKey&& other) noexcept {
-    if (this != &other) {
-        if (m_handle != nullptr) {
-            CloseKey(m_handle);
-        }
-        m_handle = other.m_handle;
-        other.m_handle = nullptr;
-    }
-    return *this;
 }
 
 RegistryKey RegistryKey::OpenLocalMachine(const char16_t* subKey) {

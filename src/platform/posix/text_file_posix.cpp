@@ -90,25 +90,10 @@ int NextTextByte(TextStream& stream) {
 
 }  // namespace
 
-TextFile::~TextFile() {
+void TextFile::Close() noexcept {
     if (m_stream != nullptr) {
         CloseStream(m_stream);
     }
-}
-
-TextFile::TextFile(TextFile&& other) noexcept : m_stream(other.m_stream) {
-    other.m_stream = nullptr;
-}
-
-TextFile& TextFile::operator=(TextFile&& other) noexcept {
-    if (this != &other) {
-        if (m_stream != nullptr) {
-            CloseStream(m_stream);
-        }
-        m_stream = other.m_stream;
-        other.m_stream = nullptr;
-    }
-    return *this;
 }
 
 TextFile TextFile::Open(const char16_t* path) {

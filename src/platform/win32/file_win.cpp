@@ -7,25 +7,10 @@ namespace vorn::platform {
 
 using win32::AsHandle;
 
-File::~File() {
+void File::Close() noexcept {
     if (IsValid()) {
         CloseHandle(AsHandle(m_handle));
     }
-}
-
-File::File(File&& other) noexcept : m_handle(other.m_handle) {
-    other.m_handle = kInvalid;
-}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        if (IsValid()) {
-            CloseHandle(AsHandle(m_handle));
-        }
-        m_handle = other.m_handle;
-        other.m_handle = kInvalid;
-    }
-    return *this;
 }
 
 File File::OpenForRead(const char16_t* path) {

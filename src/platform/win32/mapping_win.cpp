@@ -7,32 +7,10 @@ namespace vorn::platform {
 
 using win32::AsHandle;
 
-FileMapping::~FileMapping() {
+void FileMapping::Close() noexcept {
     if (IsValid()) {
         CloseHandle(AsHandle(m_handle));
     }
-}
-
-FileMapping::FileMapping(FileMapping&& other) noexcept
-    : m_handle(other.m_handle), m_fileHandle(other.m_fileHandle), m_size(other.m_size) {
-    other.m_handle = 0;
-    other.m_fileHandle = -1;
-    other.m_size = 0;
-}
-
-FileMapping& FileMapping::operator=(FileMapping&& other) noexcept {
-    if (this != &other) {
-        if (IsValid()) {
-            CloseHandle(AsHandle(m_handle));
-        }
-        m_handle = other.m_handle;
-        m_fileHandle = other.m_fileHandle;
-        m_size = other.m_size;
-        other.m_handle = 0;
-        other.m_fileHandle = -1;
-        other.m_size = 0;
-    }
-    return *this;
 }
 
 FileMapping FileMapping::Create(const File& file) {
@@ -57,28 +35,10 @@ FileMapping FileMapping::Create(const File& file) {
     return mapping;
 }
 
-MappedView::~MappedView() {
+void MappedView::Close() noexcept {
     if (m_data != nullptr) {
         UnmapViewOfFile(m_data);
     }
-}
-
-MappedView::MappedView(MappedView&& other) noexcept : m_data(other.m_data), m_size(other.m_size) {
-    other.m_data = nullptr;
-    other.m_size = 0;
-}
-
-MappedView& MappedView::operator=(MappedView&& other) noexcept {
-    if (this != &other) {
-        if (m_data != nullptr) {
-            UnmapViewOfFile(m_data);
-        }
-        m_data = other.m_data;
-        m_size = other.m_size;
-        other.m_data = nullptr;
-        other.m_size = 0;
-    }
-    return *this;
 }
 
 MappedView MappedView::Map(const FileMapping& mapping) {

@@ -5,25 +5,10 @@
 
 namespace vorn::platform {
 
-RegistryKey::~RegistryKey() {
+void RegistryKey::Close() noexcept {
     if (m_handle != nullptr) {
         RegCloseKey(static_cast<HKEY>(m_handle));
     }
-}
-
-RegistryKey::RegistryKey(RegistryKey&& other) noexcept : m_handle(other.m_handle) {
-    other.m_handle = nullptr;
-}
-
-RegistryKey& RegistryKey::operator=(RegistryKey&& other) noexcept {
-    if (this != &other) {
-        if (m_handle != nullptr) {
-            RegCloseKey(static_cast<HKEY>(m_handle));
-        }
-        m_handle = other.m_handle;
-        other.m_handle = nullptr;
-    }
-    return *this;
 }
 
 RegistryKey RegistryKey::OpenLocalMachine(const char16_t* subKey) {

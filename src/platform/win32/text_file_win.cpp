@@ -13,25 +13,10 @@ FILE* AsStream(void* stream) {
 
 }  // namespace
 
-TextFile::~TextFile() {
+void TextFile::Close() noexcept {
     if (m_stream != nullptr) {
         fclose(AsStream(m_stream));
     }
-}
-
-TextFile::TextFile(TextFile&& other) noexcept : m_stream(other.m_stream) {
-    other.m_stream = nullptr;
-}
-
-TextFile& TextFile::operator=(TextFile&& other) noexcept {
-    if (this != &other) {
-        if (m_stream != nullptr) {
-            fclose(AsStream(m_stream));
-        }
-        m_stream = other.m_stream;
-        other.m_stream = nullptr;
-    }
-    return *this;
 }
 
 TextFile TextFile::Open(const char16_t* path) {
