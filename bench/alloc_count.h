@@ -6,8 +6,8 @@
 
 namespace vorn::bench {
 
-// How many times operator new (any of its plain, array or nothrow forms) has
-// been called in this process so far.
+// How many times operator new (any of its plain, array, nothrow or aligned
+// forms) has been called since the program's static initialisation.
 uint64_t AllocationCount();
 
 }  // namespace vorn::bench
