@@ -1,8 +1,10 @@
-// What the scanner needs of the system besides the standard library: loading
-// the module, its own folder, and the terminal. One implementation per target
-// (host_system_win.cpp, host_system_posix.cpp).
+// What the scanner needs of the system besides the standard library and the
+// twins of names.h, folder.h, held_file.h and worker_process.h: loading the
+// module, its own folder, the terminal and its standard streams. One
+// implementation per target (host_system_win.cpp, host_system_posix.cpp).
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -22,17 +24,17 @@ void* OpenLibrary(const fs::path& path, std::string& error);
 // An export by name; null when there is none.
 void* LibrarySymbol(void* library, const char* name);
 
-// Sets stdout and stderr up for UTF-8 bytes written as they are (no line-end
-// translation).
+// Sets stdout and stderr up for bytes written as they are (no line-end
+// translation, UTF-8 on a console), and natively lets a write to a closed
+// pipe fail instead of ending the process.
 void PrepareOutput();
+// Standard input as bytes, for a list read from it.
+void SetBinaryInput();
 // True when stderr is a terminal (progress is shown only then).
 bool StderrIsTerminal();
 
-// The file name as UTF-8 (Windows names are UTF-16 underneath).
-std::string PathToUtf8(const fs::path& path);
-// A path from UTF-8 text; false when the text cannot name a file here.
-bool PathFromUtf8(const std::string& text, fs::path& path);
-// The path as the module takes it; false when it cannot be given as UTF-16.
-bool PathToModule(const fs::path& path, std::u16string& out);
+// Opens a file for reading bytes; null on failure (LastOpenError says why).
+std::FILE* OpenForReading(const fs::path& path);
+std::string LastOpenError();
 
 }  // namespace vorn::scan

@@ -1,8 +1,11 @@
 #include <dlfcn.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "host_system.h"
-#include "text.h"
 
 namespace vorn::scan {
 
@@ -29,23 +32,22 @@ void* LibrarySymbol(void* library, const char* name) {
     return dlsym(library, name);
 }
 
-void PrepareOutput() {}
+void PrepareOutput() {
+    signal(SIGPIPE, SIG_IGN);
+}
+
+void SetBinaryInput() {}
 
 bool StderrIsTerminal() {
     return isatty(STDERR_FILENO) == 1;
 }
 
-std::string PathToUtf8(const fs::path& path) {
-    return path.string();
+std::FILE* OpenForReading(const fs::path& path) {
+    return std::fopen(path.c_str(), "rb");
 }
 
-bool PathFromUtf8(const std::string& text, fs::path& path) {
-    path = fs::path(text);
-    return true;
-}
-
-bool PathToModule(const fs::path& path, std::u16string& out) {
-    return Utf8ToUtf16(path.string(), out);
+std::string LastOpenError() {
+    return std::strerror(errno);
 }
 
 }  // namespace vorn::scan

@@ -4,33 +4,13 @@
 #include <io.h>
 #include <stdio.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "host_system.h"
-#include "text.h"
+#include "system_error.h"
 
 namespace vorn::scan {
-
-namespace {
-
-std::string LastErrorText(DWORD code) {
-    wchar_t* buffer = nullptr;
-    const DWORD n = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::string text;
-    if (n > 0 && buffer != nullptr) {
-        text = Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(buffer), n));
-        while (!text.empty() &&
-               (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
-            text.pop_back();
-        }
-    }
-    if (buffer != nullptr) {
-        LocalFree(buffer);
-    }
-    return text + " (error " + std::to_string(code) + ")";
-}
-
-}  // namespace
 
 const char* DefaultModuleName() {
     return "VornDetectFaker.dll";
@@ -49,7 +29,7 @@ fs::path ProgramDir() {
 void* OpenLibrary(const fs::path& path, std::string& error) {
     HMODULE library = LoadLibraryW(path.wstring().c_str());
     if (library == nullptr) {
-        error = LastErrorText(GetLastError());
+        error = SystemMessage(GetLastError());
     }
     return library;
 }
@@ -65,29 +45,20 @@ void PrepareOutput() {
     SetConsoleOutputCP(CP_UTF8);
 }
 
+void SetBinaryInput() {
+    _setmode(_fileno(stdin), _O_BINARY);
+}
+
 bool StderrIsTerminal() {
     return _isatty(_fileno(stderr)) != 0;
 }
 
-std::string PathToUtf8(const fs::path& path) {
-    const std::wstring& wide = path.native();
-    return Utf16ToUtf8(
-        std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
+std::FILE* OpenForReading(const fs::path& path) {
+    return _wfopen(path.c_str(), L"rb");
 }
 
-bool PathFromUtf8(const std::string& text, fs::path& path) {
-    std::u16string wide;
-    if (!Utf8ToUtf16(text, wide)) {
-        return false;
-    }
-    path = fs::path(std::wstring(wide.begin(), wide.end()));
-    return true;
-}
-
-bool PathToModule(const fs::path& path, std::u16string& out) {
-    const std::wstring& wide = path.native();
-    out.assign(wide.begin(), wide.end());
-    return true;
+std::string LastOpenError() {
+    return std::strerror(errno);
 }
 
 }  // namespace vorn::scan

@@ -1,5 +1,8 @@
 #include "log_tap.h"
 
+#include <atomic>
+#include <climits>
+
 #include "install/install_dirs.h"
 #include "platform/platform.h"
 #include "text.h"
@@ -9,24 +12,32 @@ namespace vorn::scan {
 
 namespace {
 
-// Each worker examines one file at a time, and the writer is called on the
-// thread whose Detect writes the line: the thread tells the file.
+// The thread tells the file: a thread examines one file at a time, and the
+// writer calls the tap on the thread whose Detect writes the line.
 thread_local std::vector<LogLine>* t_lines = nullptr;
 
+// A logging DLL without a tap level hands over every line; those below the
+// level are dropped here.
+std::atomic<int32_t> g_minLevel{INT32_MIN};
+// VobrinSetTapLevel(fn, context, minLevel): a tap for the lines at or above
+// a level, so that the others need not even be formatted.
+using SetTapLevelFn = int32_t(VOBRIN_CALL*)(VobrinTapFn fn, void* context, int32_t minLevel);
+SetTapLevelFn g_setTapLevel = nullptr;
+
 void VOBRIN_CALL OnLine(void* /*context*/, const VobrinTapLine* line) {
-    if (t_lines == nullptr || line == nullptr) {
+    if (t_lines == nullptr || line == nullptr || line->level < g_minLevel.load()) {
         return;
     }
     try {
         t_lines->push_back({line->level, line->threadId, line->text != nullptr ? line->text : ""});
     } catch (...) {
-        // Out of memory: this line is missing from the explanation.
+        // Out of memory: this line is missing from the file's lines.
     }
 }
 
 }  // namespace
 
-bool InstallLogTap(std::string& error) {
+bool InstallLogTap(int32_t minLevel, std::string& error) {
     // The very path the module builds, so that loading it gives the instance
     // the module will use.
     const std::u16string path = GetEngineDir() + u"\\" + u"Vobrin.dll";
@@ -40,6 +51,12 @@ bool InstallLogTap(std::string& error) {
         error = "cannot load the logging DLL " + shown;
         return false;
     }
+    g_minLevel = minLevel;
+    g_setTapLevel =
+        reinterpret_cast<SetTapLevelFn>(platform::FindSymbol(library, "VobrinSetTapLevel"));
+    if (g_setTapLevel != nullptr) {
+        return g_setTapLevel(&OnLine, nullptr, minLevel) != 0;
+    }
     auto setTap =
         reinterpret_cast<PFN_VOBRIN_SET_TAP>(platform::FindSymbol(library, "VobrinSetTap"));
     if (setTap == nullptr) {
@@ -47,6 +64,13 @@ bool InstallLogTap(std::string& error) {
         return false;
     }
     return setTap(&OnLine, nullptr) != 0;
+}
+
+void SetLogTapLevel(int32_t minLevel) {
+    g_minLevel = minLevel;
+    if (g_setTapLevel != nullptr) {
+        g_setTapLevel(&OnLine, nullptr, minLevel);
+    }
 }
 
 void CollectLinesOfThisThread(std::vector<LogLine>* lines) {

@@ -1,11 +1,10 @@
 // vorn-detect: scans files and folders with VornDetectFaker. See README.md.
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "host_system.h"
+#include "names.h"
 #include "scanner.h"
 
 namespace {
@@ -14,7 +13,7 @@ int Fail(const char* what) {
     std::fputs("vorn-detect: ", stderr);
     std::fputs(what, stderr);
     std::fputs("\n", stderr);
-    return 2;
+    return vorn::scan::kCannotRun;
 }
 
 }  // namespace
@@ -23,13 +22,11 @@ int Fail(const char* what) {
 // Wide arguments: names outside the ANSI code page arrive intact.
 int wmain(int argc, wchar_t** argv) {
     try {
-        std::vector<std::string> utf8Args;
-        std::vector<std::filesystem::path> nativeArgs;
+        std::vector<std::string> args;
         for (int i = 1; i < argc; ++i) {
-            nativeArgs.emplace_back(std::wstring(argv[i]));
-            utf8Args.push_back(vorn::scan::PathToUtf8(nativeArgs.back()));
+            args.push_back(vorn::scan::DisplayOfName(argv[i]));
         }
-        return vorn::scan::RunScanner(utf8Args, nativeArgs);
+        return vorn::scan::RunScanner(args);
     } catch (const std::exception& e) {
         return Fail(e.what());
     }
@@ -37,9 +34,7 @@ int wmain(int argc, wchar_t** argv) {
 #else
 int main(int argc, char** argv) {
     try {
-        std::vector<std::string> utf8Args(argv + 1, argv + argc);
-        std::vector<std::filesystem::path> nativeArgs(utf8Args.begin(), utf8Args.end());
-        return vorn::scan::RunScanner(utf8Args, nativeArgs);
+        return vorn::scan::RunScanner(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const std::exception& e) {
         return Fail(e.what());
     }

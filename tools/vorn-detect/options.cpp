@@ -75,6 +75,33 @@ bool ParseJobs(const std::string& text, unsigned& jobs) {
     return true;
 }
 
+bool ParseSeconds(const std::string& text, unsigned& seconds) {
+    if (text.empty() || text[0] < '0' || text[0] > '9') {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long parsed = std::strtoul(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || parsed > 86400) {
+        return false;
+    }
+    seconds = static_cast<unsigned>(parsed);
+    return true;
+}
+
+const char* const kValueOptions[] = {"--select",  "--format",      "--module",    "-j",
+                                     "--jobs",    "--label",       "--separator", "--files-from",
+                                     "--timeout", "--worker-pipes"};
+
+bool TakesValue(const std::string& name) {
+    for (const char* option : kValueOptions) {
+        if (name == option) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 ParseResult ParseOptions(const std::vector<std::string>& args, Options& options,
@@ -85,7 +112,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args, Options& options,
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            options.operands.push_back({i, arg, haveLabel ? label : arg});
+            options.operands.push_back({arg, haveLabel ? label : std::string()});
             haveLabel = false;
             continue;
         }
@@ -96,8 +123,27 @@ ParseResult ParseOptions(const std::vector<std::string>& args, Options& options,
         if (arg == "-h" || arg == "--help") {
             return ParseResult::kHelp;
         }
+        if (arg == "--version") {
+            return ParseResult::kVersion;
+        }
         if (arg == "--explain") {
             options.explain = true;
+            continue;
+        }
+        if (arg == "--null" || arg == "-0") {
+            options.nullSeparated = true;
+            continue;
+        }
+        if (arg == "--in-process") {
+            options.inProcess = true;
+            continue;
+        }
+        if (arg == "--unix-paths") {
+            options.unixPaths = true;
+            continue;
+        }
+        if (arg == "--progress") {
+            options.progress = true;
             continue;
         }
         // Options with a value: "--name value", "--name=value", "-jN".
@@ -114,10 +160,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args, Options& options,
             value = arg.substr(2);
             haveValue = true;
         }
-        const bool takesValue = name == "--select" || name == "--format" || name == "--module" ||
-                                name == "-j" || name == "--jobs" || name == "--label" ||
-                                name == "--separator";
-        if (!takesValue) {
+        if (!TakesValue(name)) {
             error = "unknown option " + arg;
             return ParseResult::kUsageError;
         }
@@ -151,6 +194,11 @@ ParseResult ParseOptions(const std::vector<std::string>& args, Options& options,
                 error = name + " takes a number of workers from 1 to 256: " + value;
                 return ParseResult::kUsageError;
             }
+        } else if (name == "--timeout") {
+            if (!ParseSeconds(value, options.timeoutSeconds)) {
+                error = "--timeout takes a number of seconds from 0 (no limit) to 86400: " + value;
+                return ParseResult::kUsageError;
+            }
         } else if (name == "--label") {
             label = value;
             haveLabel = true;
@@ -160,38 +208,76 @@ ParseResult ParseOptions(const std::vector<std::string>& args, Options& options,
                 return ParseResult::kUsageError;
             }
             options.separator = value[0];
+        } else if (name == "--files-from") {
+            if (value.empty()) {
+                error = "--files-from needs a file name, or - for standard input";
+                return ParseResult::kUsageError;
+            }
+            options.filesFrom = value;
+        } else if (name == "--worker-pipes") {
+            options.workerPipes = value;
         }
     }
     if (haveLabel) {
         error = "--label must come before a PATH";
         return ParseResult::kUsageError;
     }
-    if (options.operands.empty()) {
-        error = "no PATH given";
+    if (options.operands.empty() && options.filesFrom.empty() && options.workerPipes.empty()) {
+        error = "no PATH given (and no --files-from)";
         return ParseResult::kUsageError;
     }
+#if !defined(_WIN32)
+    if (options.unixPaths) {
+        error = "--unix-paths is for the Windows scanner under Wine; here every path is one";
+        return ParseResult::kUsageError;
+    }
+#endif
     return ParseResult::kRun;
 }
 
 const char* UsageText() {
     return "usage: vorn-detect [options] PATH...\n"
+           "       vorn-detect [options] --files-from LIST [PATH...]\n"
            "Asks VornDetectFaker, file by file, whether files are executables in disguise.\n"
-           "Folders are walked recursively (symbolic links are not followed), in name order.\n"
+           "Folders are walked recursively in name order; links, junctions and other reparse\n"
+           "points below a folder are not followed. Every file gets one record: its result,\n"
+           "or 'not examined' with the reason.\n"
            "\n"
-           "  --select S        checks to run: a number (bits 1 ext, 2 icon, 4 ep, 8 bind),\n"
-           "                    names such as ext,ep, or all (default)\n"
-           "  --format F        text (default), tsv (<result><TAB><path>), json (one object per "
-           "line)\n"
-           "  --module PATH     the module to load (default: beside vorn-detect)\n"
-           "  --explain         print under each file the log lines it produced\n"
-           "  -j N, --jobs N    N worker threads, one detector each (default: one per core);\n"
-           "                    the output order does not depend on N\n"
-           "  --label TEXT      print the next PATH as TEXT (and files under it as TEXT/...)\n"
-           "  --separator C     separator between names found below a folder: / or \\\n"
-           "  -h, --help        this text\n"
+           "  --select S         checks to run: a number (bits 1 ext, 2 icon, 4 ep, 8 bind),\n"
+           "                     names such as ext,ep, or all (default)\n"
+           "  --format F         text (default), tsv, json (one object per line)\n"
+           "  --files-from LIST  also examine the names in LIST, one per line (- for stdin)\n"
+           "  --null, -0         names in LIST end with NUL, as find -print0 writes; records\n"
+           "                     (tsv, json) end with NUL too\n"
+           "  --module PATH      the module to load (default: beside vorn-detect)\n"
+           "  --explain          print under each file the log lines it produced\n"
+           "  -j N, --jobs N     N worker processes (default: one per core); the output is\n"
+           "                     the same for every N\n"
+           "  --timeout S        a worker that takes longer than S seconds for one file is\n"
+           "                     ended and the file reported as not examined (default 120;\n"
+           "                     0: no limit)\n"
+           "  --in-process       examine in vorn-detect's own process, one file at a time\n"
+           "  --label TEXT       print the next PATH as TEXT (and files under it as TEXT/...)\n"
+           "  --separator C      separator between names found below a folder: / or \\\n"
+#if defined(_WIN32)
+           "  --unix-paths       PATHs and LIST names are Unix paths (under Wine), shown as\n"
+           "                     given\n"
+#endif
+           "  --progress         show progress on stderr even when it is not a terminal\n"
+           "  -h, --help         this text\n"
+           "  --version          the version\n"
            "\n"
-           "Exit status: 0 nothing found, 1 something found, 2 usage error or the module\n"
-           "could not be loaded.\n";
+           "tsv records: RESULT<TAB>PATH, or -<TAB>PATH<TAB>REASON<TAB>MESSAGE for a file\n"
+           "not examined (a result followed by REASON and MESSAGE: found although a check\n"
+           "could not look). Names are escaped: \\\\ \\t \\n \\r \\xNN \\uNNNN.\n"
+           "\n"
+           "Exit status:\n"
+           "  0  every file examined, nothing found\n"
+           "  1  something found (whatever else happened, unless the output failed)\n"
+           "  2  nothing found, and some file or folder could not be examined, a list could\n"
+           "     not be read to its end, or the output could not be written\n"
+           "  3  nothing was scanned: a usage error, or the module or its workers could\n"
+           "     not be started\n";
 }
 
 }  // namespace vorn::scan

@@ -12,25 +12,31 @@ enum class Format { kText, kTsv, kJson };
 
 // A PATH operand, as given, and the text it is printed as.
 struct Operand {
-    size_t argIndex;    // its place in the arguments, for the exact native text
-    std::string path;   // UTF-8
-    std::string label;  // UTF-8; the path itself unless --label gave another
+    std::string path;   // bytes as given
+    std::string label;  // shown instead of the path (empty: the path itself)
 };
 
 struct Options {
     int32_t selection = -1;  // DF_ALL
     Format format = Format::kText;
-    std::string modulePath;  // UTF-8; empty: beside the scanner
+    std::string modulePath;  // empty: beside the scanner
     bool explain = false;
-    unsigned jobs = 0;   // 0: one per core
-    char separator = 0;  // 0: the platform's
+    unsigned jobs = 0;              // 0: one per core
+    bool inProcess = false;         // examine in the scanner's own process
+    unsigned timeoutSeconds = 120;  // the longest one file may take in a worker; 0: no limit
+    char separator = 0;             // 0: the platform's
+    std::string filesFrom;          // a list of names ("-": standard input); empty: none
+    bool nullSeparated = false;     // the list's names and the records end with NUL
+    bool unixPaths = false;         // names are Unix paths (the Windows scanner under Wine)
+    bool progress = false;          // show progress even when stderr is not a terminal
+    std::string workerPipes;        // set in a worker process: its ends of the pipes
     std::vector<Operand> operands;
 };
 
-enum class ParseResult { kRun, kHelp, kUsageError };
+enum class ParseResult { kRun, kHelp, kVersion, kUsageError };
 
-// Parses the arguments after the program name (UTF-8). On a usage error
-// `error` says what is wrong.
+// Parses the arguments after the program name. On a usage error `error` says
+// what is wrong.
 ParseResult ParseOptions(const std::vector<std::string>& args, Options& options,
                          std::string& error);
 

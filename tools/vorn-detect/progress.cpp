@@ -18,12 +18,8 @@ Progress::~Progress() {
     Clear();
 }
 
-void Progress::Walking(size_t found) {
-    Show("vorn-detect: found " + std::to_string(found) + " files");
-}
-
-void Progress::Examined(size_t done, size_t total) {
-    Show("vorn-detect: examined " + std::to_string(done) + " of " + std::to_string(total));
+void Progress::Examined(uint64_t done) {
+    Show("vorn-detect: " + std::to_string(done) + (done == 1 ? " file" : " files") + " so far");
 }
 
 void Progress::Show(const std::string& text) {

@@ -1,9 +1,10 @@
-// A one-line progress display on stderr, shown only when stderr is a terminal
-// and the work has gone on for a moment.
+// A one-line progress display on stderr, shown only when asked for (stderr
+// is a terminal, or --progress) and the work has gone on for a moment.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace vorn::scan {
@@ -13,10 +14,8 @@ class Progress {
     explicit Progress(bool enabled);
     ~Progress();
 
-    // "found N files" while walking, "examined i of n" while scanning; redrawn
-    // at most a few times a second.
-    void Walking(size_t found);
-    void Examined(size_t done, size_t total);
+    // "examined N files"; redrawn at most a few times a second.
+    void Examined(uint64_t done);
     // Removes the line, so that other output starts on a clean line.
     void Clear();
 

@@ -1,20 +1,25 @@
 #include "report.h"
 
-#include <string>
-
-#include "text.h"
+#include "escape.h"
 
 namespace vorn::scan {
 
 const CheckInfo kChecks[4] = {{1, "ext"}, {2, "icon"}, {4, "ep"}, {8, "bind"}};
 
-void Summary::Add(int32_t result) {
+void Summary::Add(const Outcome& outcome) {
+    if (!outcome.HasVerdict()) {
+        ++notExamined;
+        return;
+    }
     ++examined;
-    if (result != 0) {
+    if (!outcome.Complete()) {
+        ++incomplete;
+    }
+    if (outcome.bits != 0) {
         ++flagged;
     }
     for (size_t i = 0; i < 4; ++i) {
-        if ((result & kChecks[i].bit) != 0) {
+        if ((outcome.bits & kChecks[i].bit) != 0) {
             ++perCheck[i];
         }
     }
@@ -34,10 +39,10 @@ std::string LevelName(int32_t level) {
 }
 
 // "ep,bind"; "-" when nothing was found.
-std::string FoundNames(int32_t result) {
+std::string FoundNames(int32_t bits) {
     std::string names;
     for (const CheckInfo& check : kChecks) {
-        if ((result & check.bit) != 0) {
+        if ((bits & check.bit) != 0) {
             names += names.empty() ? "" : ",";
             names += check.name;
         }
@@ -45,23 +50,13 @@ std::string FoundNames(int32_t result) {
     return names.empty() ? "-" : names;
 }
 
-// A log line kept on one output line.
-std::string OneLine(const std::string& text) {
-    std::string out;
-    for (char ch : text) {
-        if (ch == '\n') {
-            out += "\\n";
-        } else if (ch == '\r') {
-            out += "\\r";
-        } else {
-            out += ch;
-        }
+// "cannot open: permission denied (Permission denied)"
+std::string ReasonInWords(const Outcome& outcome) {
+    std::string text = ReasonText(outcome.reason);
+    if (!outcome.message.empty()) {
+        text += " (" + outcome.message + ")";
     }
-    return out;
-}
-
-void Put(std::FILE* out, const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), out);
+    return text;
 }
 
 std::string PadRight(std::string text, size_t width) {
@@ -78,72 +73,118 @@ std::string PadLeft(std::string text, size_t width) {
     return text;
 }
 
+std::string Plural(uint64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 class TextReporter : public Reporter {
   public:
-    TextReporter(bool explain, std::FILE* out) : m_explain(explain), m_out(out) {}
+    TextReporter(const ReportSettings& settings, Output& out, WarnFn warn)
+        : m_settings(settings), m_out(out), m_warn(std::move(warn)) {}
 
-    void File(const ScanFile& file, const FileOutcome& outcome) override {
+    void Write(const Record& record) override {
         if (!m_headerDone) {
-            Put(m_out, "result  found             path\n");
+            m_out.Write("result  found             path\n");
             m_headerDone = true;
         }
-        Put(m_out, PadLeft(std::to_string(outcome.result), 6) + "  " +
-                       PadRight(FoundNames(outcome.result), 16) + "  " + file.display + "\n");
-        if (m_explain) {
+        const Outcome& outcome = record.outcome;
+        const std::string name = EscapeForText(record.display);
+        if (outcome.HasVerdict()) {
+            m_out.Write(PadLeft(std::to_string(outcome.bits), 6) + "  " +
+                        PadRight(FoundNames(outcome.bits), 16) + "  " + name + "\n");
+            if (!outcome.Complete()) {
+                m_warn(name + ": incomplete: " + ReasonInWords(outcome));
+            }
+        } else {
+            m_out.Write("     -  " + PadRight("not examined", 16) + "  " + name + "\n");
+            m_warn(name + ": not examined: " + ReasonInWords(outcome));
+        }
+        if (m_settings.explain) {
             for (const LogLine& line : outcome.lines) {
-                Put(m_out,
-                    "        " + PadRight(LevelName(line.level), 6) + OneLine(line.text) + "\n");
+                m_out.Write("        " + PadRight(LevelName(line.level), 6) +
+                            EscapeForText(line.text) + "\n");
             }
         }
     }
 
     void Finish(const Summary& summary) override {
-        std::string text = std::to_string(summary.examined) +
-                           (summary.examined == 1 ? " file" : " files") + " examined, " +
+        std::string text = Plural(summary.examined, "file", "files") + " examined, " +
                            std::to_string(summary.flagged) + " flagged (";
         for (size_t i = 0; i < 4; ++i) {
             text += (i == 0 ? "" : ", ") + std::string(kChecks[i].name) + " " +
                     std::to_string(summary.perCheck[i]);
         }
-        Put(m_out, text + ")\n");
+        text += ")";
+        if (summary.notExamined > 0) {
+            text += ", " + std::to_string(summary.notExamined) + " not examined";
+        }
+        if (summary.incomplete > 0) {
+            text += ", " + std::to_string(summary.incomplete) + " incomplete";
+        }
+        if (summary.linksSkipped > 0) {
+            text += ", " + Plural(summary.linksSkipped, "link", "links") + " not followed";
+        }
+        m_out.Write(text + "\n");
     }
 
   private:
-    bool m_explain;
-    std::FILE* m_out;
+    ReportSettings m_settings;
+    Output& m_out;
+    WarnFn m_warn;
     bool m_headerDone = false;
 };
 
 class TsvReporter : public Reporter {
   public:
-    TsvReporter(bool explain, std::FILE* out) : m_explain(explain), m_out(out) {}
+    TsvReporter(const ReportSettings& settings, Output& out)
+        : m_settings(settings), m_out(out), m_end(settings.nullTerminated ? '\0' : '\n') {}
 
-    void File(const ScanFile& file, const FileOutcome& outcome) override {
-        Put(m_out, std::to_string(outcome.result) + "\t" + file.display + "\n");
-        if (m_explain) {
+    void Write(const Record& record) override {
+        const Outcome& outcome = record.outcome;
+        std::string row = outcome.HasVerdict() ? std::to_string(outcome.bits) : "-";
+        row += "\t" + EscapeForTsv(record.display);
+        if (!outcome.Complete()) {
+            row += std::string("\t") + ReasonCode(outcome.reason) + "\t" +
+                   EscapeForTsv(outcome.message);
+        }
+        Row(row);
+        if (m_settings.explain) {
             // Comment rows, so that a reader of the table can skip them.
             for (const LogLine& line : outcome.lines) {
-                Put(m_out, "#\t" + LevelName(line.level) + "\t" + OneLine(line.text) + "\n");
+                Row("#\t" + LevelName(line.level) + "\t" + EscapeForTsv(line.text));
             }
         }
     }
     void Finish(const Summary&) override {}
 
   private:
-    bool m_explain;
-    std::FILE* m_out;
+    void Row(std::string row) {
+        row += m_end;
+        m_out.Write(row);
+    }
+
+    ReportSettings m_settings;
+    Output& m_out;
+    char m_end;
 };
 
 class JsonReporter : public Reporter {
   public:
-    JsonReporter(bool explain, std::FILE* out) : m_explain(explain), m_out(out) {}
+    JsonReporter(const ReportSettings& settings, Output& out)
+        : m_settings(settings), m_out(out), m_end(settings.nullTerminated ? '\0' : '\n') {}
 
-    void File(const ScanFile& file, const FileOutcome& outcome) override {
-        std::string text = "{\"path\":\"" + JsonEscape(file.display) +
-                           "\",\"result\":" + std::to_string(outcome.result) + ",\"found\":[";
+    void Write(const Record& record) override {
+        const Outcome& outcome = record.outcome;
+        std::string text = "{\"path\":\"" + EscapeForJson(record.display) + "\"";
+        if (NeedsRawForm(record.display)) {
+            text += ",\"path_hex\":\"" + Hex(record.display) + "\"";
+        }
+        text += ",\"result\":";
+        text += outcome.HasVerdict() ? std::to_string(outcome.bits) : "null";
+        text += ",\"found\":[";
         bool first = true;
         for (const CheckInfo& check : kChecks) {
-            if ((outcome.result & check.bit) != 0) {
+            if (outcome.HasVerdict() && (outcome.bits & check.bit) != 0) {
                 text += first ? "\"" : ",\"";
                 text += check.name;
                 text += "\"";
@@ -151,36 +192,45 @@ class JsonReporter : public Reporter {
             }
         }
         text += "]";
-        if (m_explain) {
+        if (!outcome.Complete()) {
+            text += std::string(",\"status\":\"") +
+                    (outcome.HasVerdict() ? "incomplete" : "not-examined") + "\",\"reason\":\"" +
+                    ReasonCode(outcome.reason) + "\",\"message\":\"" +
+                    EscapeForJson(outcome.message) + "\"";
+        }
+        if (m_settings.explain) {
             text += ",\"log\":[";
             for (size_t i = 0; i < outcome.lines.size(); ++i) {
                 const LogLine& line = outcome.lines[i];
                 text += (i == 0 ? "{\"level\":" : ",{\"level\":") + std::to_string(line.level) +
                         ",\"thread\":" + std::to_string(line.threadId) + ",\"text\":\"" +
-                        JsonEscape(line.text) + "\"}";
+                        EscapeForJson(line.text) + "\"}";
             }
             text += "]";
         }
-        Put(m_out, text + "}\n");
+        text += "}";
+        text += m_end;
+        m_out.Write(text);
     }
     void Finish(const Summary&) override {}
 
   private:
-    bool m_explain;
-    std::FILE* m_out;
+    ReportSettings m_settings;
+    Output& m_out;
+    char m_end;
 };
 
 }  // namespace
 
-std::unique_ptr<Reporter> MakeReporter(Format format, bool explain, std::FILE* out) {
-    switch (format) {
+std::unique_ptr<Reporter> MakeReporter(const ReportSettings& settings, Output& out, WarnFn warn) {
+    switch (settings.format) {
         case Format::kTsv:
-            return std::make_unique<TsvReporter>(explain, out);
+            return std::make_unique<TsvReporter>(settings, out);
         case Format::kJson:
-            return std::make_unique<JsonReporter>(explain, out);
+            return std::make_unique<JsonReporter>(settings, out);
         case Format::kText:
         default:
-            return std::make_unique<TextReporter>(explain, out);
+            return std::make_unique<TextReporter>(settings, out, std::move(warn));
     }
 }
 

@@ -1,14 +1,16 @@
-// The three output formats of vorn-detect.
+// The three output formats. A reporter sees only records (a shown name and
+// its outcome) and the summary; every name and log text passes the one
+// escaping function of its format (escape.h).
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <functional>
 #include <memory>
+#include <string>
 
-#include "file_list.h"
 #include "options.h"
-#include "scan.h"
+#include "output.h"
+#include "reorder_window.h"
 
 namespace vorn::scan {
 
@@ -20,21 +22,32 @@ struct CheckInfo {
 extern const CheckInfo kChecks[4];
 
 struct Summary {
-    size_t examined = 0;
-    size_t flagged = 0;
-    size_t perCheck[4] = {};
+    uint64_t examined = 0;     // records with a verdict
+    uint64_t flagged = 0;      // of those, something found
+    uint64_t notExamined = 0;  // records without a verdict
+    uint64_t incomplete = 0;   // verdicts given although a check could not look
+    uint64_t perCheck[4] = {};
+    uint64_t linksSkipped = 0;
 
-    void Add(int32_t result);
+    void Add(const Outcome& outcome);
 };
+
+// Where the text format's reasons go (stderr, clear of the progress line).
+using WarnFn = std::function<void(const std::string& text)>;
 
 class Reporter {
   public:
     virtual ~Reporter() = default;
-    virtual void File(const ScanFile& file, const FileOutcome& outcome) = 0;
+    virtual void Write(const Record& record) = 0;
     virtual void Finish(const Summary& summary) = 0;
 };
 
-// A reporter writing to `out` (UTF-8, "\n" line ends).
-std::unique_ptr<Reporter> MakeReporter(Format format, bool explain, std::FILE* out);
+struct ReportSettings {
+    Format format = Format::kText;
+    bool explain = false;
+    bool nullTerminated = false;  // records end with NUL instead of LF
+};
+
+std::unique_ptr<Reporter> MakeReporter(const ReportSettings& settings, Output& out, WarnFn warn);
 
 }  // namespace vorn::scan

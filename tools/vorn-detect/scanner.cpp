@@ -1,28 +1,26 @@
 #include "scanner.h"
 
 #include <cstdio>
-#include <system_error>
+#include <memory>
 #include <thread>
 
-#include "file_list.h"
+#include "examine.h"
 #include "host_system.h"
-#include "log_tap.h"
-#include "module_host.h"
+#include "names.h"
 #include "options.h"
 #include "progress.h"
 #include "report.h"
-#include "scan.h"
+#include "run.h"
+#include "worker.h"
+#include "worker_process.h"
 
 namespace vorn::scan {
 
 namespace {
 
-constexpr int kNothingFound = 0;
-constexpr int kSomethingFound = 1;
-constexpr int kFailed = 2;
-
 void Error(const std::string& text) {
     std::fputs(("vorn-detect: " + text + "\n").c_str(), stderr);
+    std::fflush(stderr);
 }
 
 #if defined(_WIN32)
@@ -31,105 +29,117 @@ constexpr char kNativeSeparator = '\\';
 constexpr char kNativeSeparator = '/';
 #endif
 
-// Every operand must name an existing file or folder.
-bool CheckOperands(const Options& options, const std::vector<fs::path>& nativeArgs) {
-    bool ok = true;
-    for (const Operand& operand : options.operands) {
-        std::error_code ec;
-        const fs::file_status status = fs::status(nativeArgs[operand.argIndex], ec);
-        if (!fs::exists(status)) {
-            Error("no such file or folder: " + operand.label);
-            ok = false;
-        } else if (!fs::is_regular_file(status) && !fs::is_directory(status)) {
-            Error("not a file or folder: " + operand.label);
-            ok = false;
-        }
+bool ModuleToLoad(const Options& options, fs::path& path, std::string& shown) {
+    if (options.modulePath.empty()) {
+        path = ProgramDir() / DefaultModuleName();
+        shown = DisplayOf(path);
+        return true;
     }
-    return ok;
+    shown = options.modulePath;
+    return PathFromDisplay(options.modulePath, path);
 }
 
-bool LoadModule(const Options& options, ModuleHost& host) {
-    fs::path path = ProgramDir() / DefaultModuleName();
-    std::string shown = PathToUtf8(path);
-    if (!options.modulePath.empty()) {
-        shown = options.modulePath;
-        if (!PathFromUtf8(options.modulePath, path)) {
-            Error("cannot load the module " + shown + ": not a valid path");
-            return false;
-        }
+std::unique_ptr<NameList> OpenList(const Options& options, std::string& error) {
+    if (options.filesFrom.empty()) {
+        return nullptr;
     }
-    std::string error;
-    if (!host.Load(path, shown, error)) {
-        Error(error);
-        return false;
+    const char delimiter = options.nullSeparated ? '\0' : '\n';
+    if (options.filesFrom == "-") {
+        SetBinaryInput();
+        return std::make_unique<NameList>(stdin, false, delimiter, "standard input");
     }
-    return true;
+    fs::path path;
+    std::FILE* stream = nullptr;
+    if (PathFromDisplay(options.filesFrom, path)) {
+        stream = OpenForReading(path);
+    }
+    if (stream == nullptr) {
+        error = "cannot read the list " + options.filesFrom + ": " + LastOpenError();
+        return nullptr;
+    }
+    return std::make_unique<NameList>(stream, true, delimiter, options.filesFrom);
+}
+
+// What a worker is started with: the settings that shape an examination.
+std::vector<std::string> WorkerArguments(const Options& options, const std::string& module) {
+    std::vector<std::string> arguments = {"--select", std::to_string(options.selection), "--module",
+                                          module};
+    if (options.explain) {
+        arguments.push_back("--explain");
+    }
+    return arguments;
+}
+
+int RunWorkerProcess(const Options& options) {
+    std::unique_ptr<FramePipes> pipes;
+    if (!WorkerPipesFromArgument(options.workerPipes, pipes)) {
+        Error("--worker-pipes names no pipes: " + options.workerPipes);
+        return kCannotRun;
+    }
+    fs::path module;
+    std::string shown;
+    ModuleToLoad(options, module, shown);
+    return RunWorker(*pipes, module, shown, {options.selection, options.explain});
 }
 
 }  // namespace
 
-int RunScanner(const std::vector<std::string>& utf8Args, const std::vector<fs::path>& nativeArgs) {
+int RunScanner(const std::vector<std::string>& args) {
     PrepareOutput();
     Options options;
     std::string error;
-    switch (ParseOptions(utf8Args, options, error)) {
+    switch (ParseOptions(args, options, error)) {
         case ParseResult::kHelp:
             std::fputs(UsageText(), stdout);
-            return kNothingFound;
+            return std::fflush(stdout) == 0 ? kNothingFound : kNotAllExamined;
+        case ParseResult::kVersion:
+            std::fputs("vorn-detect " VORN_VERSION "\n", stdout);
+            return std::fflush(stdout) == 0 ? kNothingFound : kNotAllExamined;
         case ParseResult::kUsageError:
             Error(error);
             std::fputs("Try 'vorn-detect --help'.\n", stderr);
-            return kFailed;
+            return kCannotRun;
         case ParseResult::kRun:
             break;
     }
-    if (!CheckOperands(options, nativeArgs)) {
-        return kFailed;
-    }
-    ModuleHost host;
-    if (!LoadModule(options, host)) {
-        return kFailed;
-    }
-    if (options.explain && !InstallLogTap(error)) {
-        Error("--explain: " + error + "; no log lines will be shown");
+    if (!options.workerPipes.empty()) {
+        return RunWorkerProcess(options);
     }
 
-    Progress progress(StderrIsTerminal());
-    auto warn = [&](const std::string& text) {
-        progress.Clear();
-        Error(text);
-    };
-    const char separator = options.separator != 0 ? options.separator : kNativeSeparator;
-    std::vector<ScanFile> files;
-    for (const Operand& operand : options.operands) {
-        CollectFiles({nativeArgs[operand.argIndex], operand.label}, separator, files, warn);
-        progress.Walking(files.size());
+    RunSettings settings;
+    if (!ModuleToLoad(options, settings.modulePath, settings.shownModule)) {
+        Error("cannot load the module " + settings.shownModule + ": not a valid path");
+        return kCannotRun;
     }
-
-    unsigned jobs = options.jobs;
-    if (jobs == 0) {
-        jobs = std::thread::hardware_concurrency();
-        jobs = jobs == 0 ? 1 : jobs;
-    }
-    std::unique_ptr<Reporter> reporter = MakeReporter(options.format, options.explain, stdout);
-    Summary summary;
-    const bool ran = RunScan(
-        host, files, options.selection, jobs, options.explain,
-        [&](size_t index, FileOutcome& outcome) {
-            progress.Clear();
-            reporter->File(files[index], outcome);
-            summary.Add(outcome.result);
-            progress.Examined(index + 1, files.size());
-        },
-        error);
-    progress.Clear();
-    if (!ran) {
+    std::unique_ptr<NameList> list = OpenList(options, error);
+    if (!options.filesFrom.empty() && !list) {
         Error(error);
-        return kFailed;
+        return kCannotRun;
     }
-    reporter->Finish(summary);
-    std::fflush(stdout);
-    return summary.flagged > 0 ? kSomethingFound : kNothingFound;
+    std::vector<GivenName> operands;
+    for (const Operand& operand : options.operands) {
+        operands.push_back({operand.path, operand.label});
+    }
+    SourceSettings sourceSettings;
+    sourceSettings.separator = options.separator != 0 ? options.separator : kNativeSeparator;
+    sourceSettings.unixPaths = options.unixPaths;
+    if (options.unixPaths && options.separator == 0) {
+        sourceSettings.separator = '/';
+    }
+    Source source(sourceSettings, std::move(operands), std::move(list));
+
+    settings.examine = {options.selection, options.explain};
+    settings.inProcess = options.inProcess;
+    settings.jobs = options.jobs;
+    if (settings.jobs == 0) {
+        settings.jobs = std::thread::hardware_concurrency();
+        settings.jobs = settings.jobs == 0 ? 1 : settings.jobs;
+    }
+    settings.timeout = std::chrono::seconds(options.timeoutSeconds);
+    settings.workerArguments = WorkerArguments(options, settings.shownModule);
+    settings.report = {options.format, options.explain, options.nullSeparated};
+    settings.progress = options.progress || StderrIsTerminal();
+    return Run(settings, source, &Error);
 }
 
 }  // namespace vorn::scan

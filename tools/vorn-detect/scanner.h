@@ -1,16 +1,19 @@
 // The whole run of vorn-detect over its arguments.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace vorn::scan {
 
-// `utf8Args` and `nativeArgs` are the same arguments after the program name,
-// as UTF-8 and as the system gave them. Returns the exit status: 0 nothing
-// found, 1 something found, 2 usage error or module not loadable.
-int RunScanner(const std::vector<std::string>& utf8Args,
-               const std::vector<std::filesystem::path>& nativeArgs);
+// Exit statuses (see UsageText).
+constexpr int kNothingFound = 0;
+constexpr int kSomethingFound = 1;
+constexpr int kNotAllExamined = 2;
+constexpr int kCannotRun = 3;
+
+// `args` are the arguments after the program name, as bytes (on Windows the
+// UTF-16 arguments in generalised UTF-8). Returns the exit status.
+int RunScanner(const std::vector<std::string>& args);
 
 }  // namespace vorn::scan

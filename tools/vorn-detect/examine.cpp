@@ -1,0 +1,156 @@
+#include "examine.h"
+
+#include <climits>
+#include <vector>
+
+#include "held_file.h"
+#include "install/install_dirs.h"
+#include "log_tap.h"
+#include "mapping_guard.h"
+#include "module_lines.h"
+#include "platform/platform.h"
+#include "text.h"
+#include "vorn/detect_faker.h"
+
+namespace vorn::scan {
+
+namespace {
+
+constexpr int32_t kErrorLevel = 5;
+// The bound-executable check takes the low 32 bits of a file's size.
+constexpr uint64_t kLargestWholeForBind = 0xFFFFFFFFull;
+
+// The first failure line of a selected check, if any.
+LineMeaning FirstFailure(const std::vector<LogLine>& lines, int32_t selection, uint64_t size) {
+    for (const LogLine& line : lines) {
+        if (line.level < kErrorLevel) {
+            continue;
+        }
+        const LineMeaning meaning = MeaningOfLine(line.text);
+        // An empty file cannot be mapped and holds nothing to find.
+        if (meaning.check != 0 && (meaning.check & selection) != 0 &&
+            !(meaning.mapping && size == 0)) {
+            return meaning;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+Examiner::~Examiner() {
+    if (m_detector != nullptr) {
+        m_host.Release(m_detector);
+    }
+}
+
+ExaminerStart Examiner::Start(const fs::path& modulePath, const std::string& shownModule,
+                              const ExamineSettings& settings) {
+    ExaminerStart start;
+    m_settings = settings;
+    InstallMappingGuard();
+    if (!m_host.Load(modulePath, shownModule, start.error)) {
+        return start;
+    }
+    // Every line while the detector is made, to see whether the icon module
+    // loaded; afterwards the failure lines only, unless all are wanted.
+    m_tap = InstallLogTap(INT32_MIN, start.tapMessage);
+    start.tapInstalled = m_tap;
+    std::vector<LogLine> lines;
+    CollectLinesOfThisThread(m_tap ? &lines : nullptr);
+    m_detector = m_host.Create();
+    CollectLinesOfThisThread(nullptr);
+    if (m_tap) {
+        SetLogTapLevel(settings.explain ? INT32_MIN : kErrorLevel);
+    }
+    if (m_detector == nullptr) {
+        start.error = "the module's CreateObject failed";
+        return start;
+    }
+    if (!m_tap) {
+        start.icon = IconStateWithoutLines(start.iconMessage);
+    } else {
+        start.icon = IconState::kUnavailable;
+        start.iconMessage = "the icon module gave no detector object";
+        for (const LogLine& line : lines) {
+            if (IsIconModuleLoadedLine(line.text)) {
+                start.icon = IconState::kLoaded;
+                start.iconMessage.clear();
+                break;
+            }
+            const LineMeaning meaning = MeaningOfLine(line.text);
+            if (meaning.check == DF_ICON) {
+                start.iconMessage = meaning.what + (": " + line.text);
+            }
+        }
+    }
+    start.ok = true;
+    return start;
+}
+
+IconState Examiner::IconStateWithoutLines(std::string& message) const {
+    // Without the module's lines only the module's file can be looked for;
+    // whether it loads stays unknown.
+    const std::u16string path = GetEngineDir() + u"pim\\VornDetectIcon.dll";
+    if (IsFullyQualifiedPath(path) && platform::PathExists(path.c_str())) {
+        return IconState::kUnknown;
+    }
+    message = "no icon module at " + Utf16ToUtf8(path) + " (is an install registered?)";
+    return IconState::kUnavailable;
+}
+
+Outcome Examiner::Examine(const fs::path& native, const std::u16string& modulePath) {
+    HeldFile held;
+    std::string message;
+    Reason reason = held.Open(native, message);
+    if (reason != Reason::kNone) {
+        return Outcome::NotExamined(reason, message);
+    }
+    FileState before;
+    if (!held.State(before)) {
+        return Outcome::NotExamined(Reason::kOpenFailed, "cannot read the file's size");
+    }
+    reason = held.CheckMappable(before.size, message);
+    if (reason != Reason::kNone) {
+        return Outcome::NotExamined(reason, message);
+    }
+
+    Outcome outcome;
+    std::vector<LogLine> lines;
+    bool truncated = false;
+    {
+        GuardedExamination guard;
+        CollectLinesOfThisThread(m_tap ? &lines : nullptr);
+        outcome.bits = m_detector->Detect(reinterpret_cast<const VornChar*>(modulePath.c_str()),
+                                          m_settings.selection);
+        CollectLinesOfThisThread(nullptr);
+        truncated = guard.SawTruncation();
+    }
+    outcome.detectRan = true;
+
+    FileState after;
+    const int32_t selection = m_settings.selection;
+    if (truncated) {
+        outcome.reason = Reason::kChanged;
+        outcome.message = "it shrank while the module read it";
+    } else if (!held.State(after) || after != before) {
+        outcome.reason = Reason::kChanged;
+        outcome.message = "its size or modification time changed during the examination";
+    } else if (!held.StillNamedBy(native)) {
+        outcome.reason = Reason::kChanged;
+        outcome.message = "its name was given to another file during the examination";
+    } else if (const LineMeaning failure = FirstFailure(lines, selection, before.size);
+               failure.check != 0) {
+        outcome.reason = failure.reason;
+        outcome.message = failure.what;
+    } else if (before.size > kLargestWholeForBind && (selection & DF_BIND) != 0) {
+        outcome.reason = Reason::kTooLarge;
+        outcome.message = "the bound-executable check reads files of less than 4 GiB only";
+    }
+    if (m_settings.explain) {
+        outcome.lines = std::move(lines);
+    }
+    return outcome;
+}
+
+}  // namespace vorn::scan

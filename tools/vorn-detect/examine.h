@@ -1,0 +1,60 @@
+// One file, synchronously, to an outcome: the scanner's own open first, then
+// Detect, then what the module's failure lines and the file's state after
+// the examination say. The same code runs in the scanner's process and in
+// each worker process; it knows nothing of threads, workers or formats.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "module_host.h"
+#include "outcome.h"
+
+namespace vorn::scan {
+
+namespace fs = std::filesystem;
+
+struct ExamineSettings {
+    int32_t selection = -1;
+    bool explain = false;  // keep every log line of each file
+};
+
+// Whether the icon check can answer, as far as the scanner can tell.
+enum class IconState : uint8_t { kUnknown, kLoaded, kUnavailable };
+
+struct ExaminerStart {
+    bool ok = false;
+    std::string error;          // when not ok: what failed
+    bool tapInstalled = false;  // the module's lines are seen
+    std::string tapMessage;     // why they are not
+    IconState icon = IconState::kUnknown;
+    std::string iconMessage;  // why the icon check cannot answer
+};
+
+class Examiner {
+  public:
+    Examiner() = default;
+    ~Examiner();
+    Examiner(const Examiner&) = delete;
+    Examiner& operator=(const Examiner&) = delete;
+
+    // Loads the module (shown as `shownModule` in messages), installs the tap
+    // where the install's logging DLL is, and makes a detector.
+    ExaminerStart Start(const fs::path& modulePath, const std::string& shownModule,
+                        const ExamineSettings& settings);
+
+    // `native` is the file as the system names it, `modulePath` as the module
+    // is to be given it.
+    Outcome Examine(const fs::path& native, const std::u16string& modulePath);
+
+  private:
+    IconState IconStateWithoutLines(std::string& message) const;
+
+    ModuleHost m_host;
+    IDetectFaker* m_detector = nullptr;
+    ExamineSettings m_settings;
+    bool m_tap = false;
+};
+
+}  // namespace vorn::scan

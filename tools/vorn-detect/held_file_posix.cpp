@@ -1,0 +1,76 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "held_file.h"
+#include "system_error.h"
+
+namespace vorn::scan {
+
+namespace {
+
+FileState StateOf(const struct stat& info) {
+    FileState state;
+    state.volume = static_cast<uint64_t>(info.st_dev);
+    state.index = static_cast<uint64_t>(info.st_ino);
+    state.size = static_cast<uint64_t>(info.st_size);
+    state.modified = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    state.changed = static_cast<int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    return state;
+}
+
+}  // namespace
+
+HeldFile::~HeldFile() {
+    if (m_handle >= 0) {
+        close(static_cast<int>(m_handle));
+    }
+}
+
+Reason HeldFile::Open(const fs::path& path, std::string& message) {
+    // The flags of the module's own open: a FIFO opens at once instead of
+    // waiting for a writer, and is then refused as not a regular file.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        const unsigned long code = LastSystemError();
+        message = SystemMessage(code);
+        return ReasonOfSystemError(code);
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+        const unsigned long code = LastSystemError();
+        close(fd);
+        message = SystemMessage(code);
+        return Reason::kOpenFailed;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        close(fd);
+        message = S_ISDIR(info.st_mode) ? "a folder" : "not a regular file";
+        return Reason::kNotRegular;
+    }
+    m_handle = fd;
+    return Reason::kNone;
+}
+
+bool HeldFile::State(FileState& state) const {
+    struct stat info;
+    if (m_handle < 0 || fstat(static_cast<int>(m_handle), &info) != 0) {
+        return false;
+    }
+    state = StateOf(info);
+    return true;
+}
+
+bool HeldFile::StillNamedBy(const fs::path& path) const {
+    struct stat named;
+    struct stat held;
+    return m_handle >= 0 && stat(path.c_str(), &named) == 0 &&
+           fstat(static_cast<int>(m_handle), &held) == 0 && named.st_dev == held.st_dev &&
+           named.st_ino == held.st_ino;
+}
+
+Reason HeldFile::CheckMappable(uint64_t /*size*/, std::string& /*message*/) const {
+    return Reason::kNone;
+}
+
+}  // namespace vorn::scan

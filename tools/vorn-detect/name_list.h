@@ -1,0 +1,34 @@
+// The names of a --files-from list, read one at a time: each ends with a line
+// break (a CR before it is dropped) or, with --null, with a NUL byte. Empty
+// entries are skipped.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace vorn::scan {
+
+class NameList {
+  public:
+    // `source` is "-" for standard input, else a file's name (as given).
+    NameList(std::FILE* stream, bool ownsStream, char delimiter, std::string source);
+    ~NameList();
+    NameList(const NameList&) = delete;
+    NameList& operator=(const NameList&) = delete;
+
+    // The next name; false at the end of the list or when reading failed.
+    bool Next(std::string& name);
+    // True, with the system's words, when reading stopped on an error.
+    bool Failed(std::string& message) const;
+    const std::string& Source() const { return m_source; }
+
+  private:
+    std::FILE* m_stream;
+    bool m_ownsStream;
+    char m_delimiter;
+    std::string m_source;
+    bool m_failed = false;
+    std::string m_message;
+};
+
+}  // namespace vorn::scan

@@ -1,0 +1,65 @@
+#include "names.h"
+
+#include "text.h"
+
+namespace vorn::scan {
+
+std::string DisplayOf(const fs::path& path) {
+    return path.native();
+}
+
+std::string DisplayOfName(const fs::path::string_type& name) {
+    return name;
+}
+
+bool PathFromDisplay(std::string_view display, fs::path& path) {
+    if (display.find('\0') != std::string_view::npos) {
+        return false;
+    }
+    path = fs::path(std::string(display));
+    return true;
+}
+
+Reason ModulePathOf(const fs::path& path, std::u16string& out, std::string& why) {
+    const std::string& bytes = path.native();
+    // The module takes Windows paths; the platform layer below it maps them
+    // back: "\" is a separator, "X:" a drive and a leading "//" a network
+    // name. A name holding one of them would be read as another file.
+    if (bytes.find('\\') != std::string::npos) {
+        why = "it holds a backslash, which the module reads as a separator";
+        return Reason::kName;
+    }
+    if (bytes.size() >= 2 && bytes[0] == '/' && bytes[1] == '/') {
+        why = "it starts with //, which the module reads as a network path";
+        return Reason::kName;
+    }
+    if (bytes.size() >= 2 && bytes[1] == ':' &&
+        ((bytes[0] >= 'a' && bytes[0] <= 'z') || (bytes[0] >= 'A' && bytes[0] <= 'Z'))) {
+        why = "it starts with a drive prefix (" + bytes.substr(0, 2) + ")";
+        return Reason::kName;
+    }
+    if (!Utf8ToUtf16(bytes, out)) {
+        why = "it is not UTF-8, and the module takes UTF-16 names";
+        return Reason::kName;
+    }
+    return Reason::kNone;
+}
+
+std::string NativeBytesOf(const fs::path& path) {
+    return path.native();
+}
+
+fs::path PathOfNativeBytes(const std::string& bytes) {
+    return fs::path(bytes);
+}
+
+fs::path ChildPath(const fs::path& folder, const fs::path::string_type& name) {
+    std::string joined = folder.native();
+    if (joined.empty() || joined.back() != '/') {
+        joined += '/';
+    }
+    joined += name;
+    return fs::path(std::move(joined));
+}
+
+}  // namespace vorn::scan

@@ -1,0 +1,221 @@
+#include <windows.h>
+
+#include <cstdint>
+
+#include "names.h"
+
+namespace vorn::scan {
+
+namespace {
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Generalised UTF-8: a surrogate pair is one character; an unpaired
+// surrogate keeps its code unit, in three bytes.
+std::string Wtf8Of(std::wstring_view wide) {
+    std::string out;
+    out.reserve(wide.size());
+    for (size_t i = 0; i < wide.size(); ++i) {
+        uint32_t cp = static_cast<uint16_t>(wide[i]);
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < wide.size()) {
+            const auto low = static_cast<uint16_t>(wide[i + 1]);
+            if (low >= 0xDC00 && low < 0xE000) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00u);
+                ++i;
+            }
+        }
+        AppendUtf8(out, cp);
+    }
+    return out;
+}
+
+// The reverse, accepting the three-byte form of a surrogate.
+bool WideOfWtf8(std::string_view text, std::wstring& out) {
+    out.clear();
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<uint8_t>(text[i]);
+        uint32_t cp = 0;
+        size_t extra = 0;
+        uint32_t least = 0;
+        if (lead < 0x80) {
+            cp = lead;
+        } else if ((lead & 0xE0) == 0xC0) {
+            cp = lead & 0x1Fu, extra = 1, least = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            cp = lead & 0x0Fu, extra = 2, least = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            cp = lead & 0x07u, extra = 3, least = 0x10000;
+        } else {
+            return false;
+        }
+        if (extra > text.size() - i - 1) {
+            return false;
+        }
+        for (size_t k = 1; k <= extra; ++k) {
+            const auto next = static_cast<uint8_t>(text[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                return false;
+            }
+            cp = (cp << 6) | (next & 0x3Fu);
+        }
+        if (cp < least || cp > 0x10FFFF || cp == 0) {
+            return false;
+        }
+        if (cp >= 0x10000) {
+            out += static_cast<wchar_t>(0xD800 + ((cp - 0x10000) >> 10));
+            out += static_cast<wchar_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<wchar_t>(cp);
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
+using WineDosFileName = WCHAR*(CDECL*)(const char*);
+using WineUnixFileName = char*(CDECL*)(const WCHAR*);
+
+// Wine's own path conversions (what winepath uses), exported by its kernel32.
+template <typename Fn>
+Fn WineExport(const char* name) {
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    if (kernel == nullptr) {
+        return nullptr;
+    }
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(kernel, name)));
+}
+
+}  // namespace
+
+std::string DisplayOf(const fs::path& path) {
+    return Wtf8Of(path.native());
+}
+
+std::string DisplayOfName(const fs::path::string_type& name) {
+    return Wtf8Of(name);
+}
+
+bool PathFromDisplay(std::string_view display, fs::path& path) {
+    std::wstring wide;
+    if (!WideOfWtf8(display, wide)) {
+        return false;
+    }
+    path = fs::path(std::move(wide));
+    return true;
+}
+
+Reason ModulePathOf(const fs::path& path, std::u16string& out, std::string& why) {
+    const std::wstring& wide = path.native();
+    // The module opens files by their plain name, which Windows takes up to
+    // MAX_PATH characters, the terminating NUL included, once made absolute.
+    const DWORD full = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (wide.size() >= MAX_PATH || full > MAX_PATH) {
+        why = "the module takes paths of at most " + std::to_string(MAX_PATH - 1) + " characters";
+        return Reason::kPathTooLong;
+    }
+    out.assign(wide.begin(), wide.end());
+    return Reason::kNone;
+}
+
+std::string NativeBytesOf(const fs::path& path) {
+    std::string bytes;
+    bytes.reserve(path.native().size() * 2);
+    for (wchar_t unit : path.native()) {
+        bytes += static_cast<char>(static_cast<uint16_t>(unit) & 0xFF);
+        bytes += static_cast<char>(static_cast<uint16_t>(unit) >> 8);
+    }
+    return bytes;
+}
+
+fs::path PathOfNativeBytes(const std::string& bytes) {
+    std::wstring wide;
+    wide.reserve(bytes.size() / 2);
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        wide += static_cast<wchar_t>(static_cast<uint8_t>(bytes[i]) |
+                                     (static_cast<uint8_t>(bytes[i + 1]) << 8));
+    }
+    return fs::path(std::move(wide));
+}
+
+fs::path ChildPath(const fs::path& folder, const fs::path::string_type& name) {
+    std::wstring joined = folder.native();
+    if (joined.empty() || (joined.back() != L'\\' && joined.back() != L'/' &&
+                           !(joined.size() == 2 && joined[1] == L':'))) {
+        joined += L'\\';
+    }
+    joined += name;
+    return fs::path(std::move(joined));
+}
+
+bool WineDosPathOf(std::string_view unixPath, fs::path& out) {
+    static const auto toDos = WineExport<WineDosFileName>("wine_get_dos_file_name");
+    if (toDos == nullptr || unixPath.empty() || unixPath.find('\0') != std::string_view::npos) {
+        return false;
+    }
+    // Wine maps the characters Windows refuses in names (":", "*", ...) only
+    // in absolute Unix paths; a relative one would be read as a Windows path.
+    std::string absolute(unixPath);
+    if (absolute[0] != '/') {
+        static const std::string cwd = [] {
+            std::string unixCwd;
+            WCHAR here[MAX_PATH * 4];
+            const DWORD n = GetCurrentDirectoryW(MAX_PATH * 4, here);
+            if (n == 0 || n >= MAX_PATH * 4) {
+                return unixCwd;
+            }
+            const auto toUnix = WineExport<WineUnixFileName>("wine_get_unix_file_name");
+            char* unixHere = toUnix != nullptr ? toUnix(here) : nullptr;
+            if (unixHere != nullptr) {
+                unixCwd = unixHere;
+                HeapFree(GetProcessHeap(), 0, unixHere);
+            }
+            return unixCwd;
+        }();
+        if (cwd.empty()) {
+            return false;
+        }
+        absolute = cwd + (cwd.back() == '/' ? "" : "/") + absolute;
+    }
+    WCHAR* dos = toDos(absolute.c_str());
+    if (dos == nullptr) {
+        return false;
+    }
+    out = fs::path(std::wstring(dos));
+    HeapFree(GetProcessHeap(), 0, dos);
+    return true;
+}
+
+bool WineUnixLeafOf(const fs::path& dosPath, std::string& leaf) {
+    static const auto toUnix = WineExport<WineUnixFileName>("wine_get_unix_file_name");
+    if (toUnix == nullptr) {
+        return false;
+    }
+    char* unixPath = toUnix(dosPath.c_str());
+    if (unixPath == nullptr) {
+        return false;
+    }
+    std::string full(unixPath);
+    HeapFree(GetProcessHeap(), 0, unixPath);
+    const size_t slash = full.find_last_of('/');
+    leaf = slash == std::string::npos ? full : full.substr(slash + 1);
+    return !leaf.empty();
+}
+
+}  // namespace vorn::scan

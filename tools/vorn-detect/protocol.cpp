@@ -1,0 +1,251 @@
+#include "protocol.h"
+
+namespace vorn::scan::protocol {
+
+namespace {
+
+class Writer {
+  public:
+    explicit Writer(Kind kind) : m_bytes(4, '\0') { U8(static_cast<uint8_t>(kind)); }
+
+    void U8(uint8_t value) { m_bytes += static_cast<char>(value); }
+    void U32(uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            m_bytes += static_cast<char>((value >> shift) & 0xFF);
+        }
+    }
+    void U64(uint64_t value) {
+        U32(static_cast<uint32_t>(value & 0xFFFFFFFFu));
+        U32(static_cast<uint32_t>(value >> 32));
+    }
+    void Bytes(std::string_view bytes) {
+        U32(static_cast<uint32_t>(bytes.size()));
+        m_bytes.append(bytes.data(), bytes.size());
+    }
+    void Units(std::u16string_view units) {
+        U32(static_cast<uint32_t>(units.size()));
+        for (char16_t unit : units) {
+            m_bytes += static_cast<char>(unit & 0xFF);
+            m_bytes += static_cast<char>(unit >> 8);
+        }
+    }
+
+    std::string Finish() {
+        const auto length = static_cast<uint32_t>(m_bytes.size() - 4);
+        for (int i = 0; i < 4; ++i) {
+            m_bytes[static_cast<size_t>(i)] = static_cast<char>((length >> (8 * i)) & 0xFF);
+        }
+        return std::move(m_bytes);
+    }
+
+  private:
+    std::string m_bytes;
+};
+
+// Reads from a body; every read checks what is left first and fails once
+// for good.
+class Reader {
+  public:
+    explicit Reader(std::string_view body) : m_body(body) {}
+
+    bool Ok() const { return m_ok; }
+    bool AtEnd() const { return m_ok && m_at == m_body.size(); }
+
+    uint8_t U8() {
+        if (!Need(1)) {
+            return 0;
+        }
+        return static_cast<uint8_t>(m_body[m_at++]);
+    }
+    uint32_t U32() {
+        if (!Need(4)) {
+            return 0;
+        }
+        uint32_t value = 0;
+        for (int i = 0; i < 4; ++i) {
+            value |= static_cast<uint32_t>(static_cast<uint8_t>(m_body[m_at++])) << (8 * i);
+        }
+        return value;
+    }
+    uint64_t U64() {
+        const uint64_t low = U32();
+        const uint64_t high = U32();
+        return low | (high << 32);
+    }
+    std::string Bytes() {
+        const uint32_t size = U32();
+        if (!Need(size)) {
+            return {};
+        }
+        std::string bytes(m_body.substr(m_at, size));
+        m_at += size;
+        return bytes;
+    }
+    std::u16string Units() {
+        const uint32_t count = U32();
+        if (!m_ok || count > (m_body.size() - m_at) / 2) {
+            m_ok = false;
+            return {};
+        }
+        std::u16string units;
+        units.reserve(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            const auto low = static_cast<uint8_t>(m_body[m_at]);
+            const auto high = static_cast<uint8_t>(m_body[m_at + 1]);
+            units += static_cast<char16_t>(low | (high << 8));
+            m_at += 2;
+        }
+        return units;
+    }
+    bool Flag() {
+        const uint8_t value = U8();
+        if (value > 1) {
+            m_ok = false;
+        }
+        return value == 1;
+    }
+
+  private:
+    bool Need(uint64_t count) {
+        if (!m_ok || count > m_body.size() - m_at) {
+            m_ok = false;
+        }
+        return m_ok;
+    }
+
+    std::string_view m_body;
+    size_t m_at = 0;
+    bool m_ok = true;
+};
+
+bool StartsAs(Reader& reader, Kind kind) {
+    return reader.U8() == static_cast<uint8_t>(kind) && reader.Ok();
+}
+
+}  // namespace
+
+std::string EncodeHello(const Hello& hello) {
+    Writer writer(Kind::kHello);
+    writer.U8(hello.start.ok ? 1 : 0);
+    writer.Bytes(hello.start.error);
+    writer.U8(hello.start.tapInstalled ? 1 : 0);
+    writer.Bytes(hello.start.tapMessage);
+    writer.U8(static_cast<uint8_t>(hello.start.icon));
+    writer.Bytes(hello.start.iconMessage);
+    return writer.Finish();
+}
+
+std::string EncodeRequest(const Request& request) {
+    Writer writer(Kind::kRequest);
+    writer.U64(request.sequence);
+    writer.Bytes(request.nativePath);
+    writer.Units(request.modulePath);
+    return writer.Finish();
+}
+
+std::string EncodeOutcome(const OutcomeMessage& message) {
+    const Outcome& outcome = message.outcome;
+    Writer writer(Kind::kOutcome);
+    writer.U64(message.sequence);
+    writer.U32(static_cast<uint32_t>(outcome.bits));
+    writer.U8(outcome.detectRan ? 1 : 0);
+    writer.U8(static_cast<uint8_t>(outcome.reason));
+    writer.Bytes(outcome.message);
+    writer.U32(static_cast<uint32_t>(outcome.lines.size()));
+    for (const LogLine& line : outcome.lines) {
+        writer.U32(static_cast<uint32_t>(line.level));
+        writer.U32(line.threadId);
+        writer.Bytes(line.text);
+    }
+    return writer.Finish();
+}
+
+std::optional<Kind> KindOf(std::string_view body) {
+    if (body.empty()) {
+        return std::nullopt;
+    }
+    const auto kind = static_cast<uint8_t>(body[0]);
+    if (kind < static_cast<uint8_t>(Kind::kHello) || kind > static_cast<uint8_t>(Kind::kOutcome)) {
+        return std::nullopt;
+    }
+    return static_cast<Kind>(kind);
+}
+
+std::optional<Hello> DecodeHello(std::string_view body) {
+    Reader reader(body);
+    if (!StartsAs(reader, Kind::kHello)) {
+        return std::nullopt;
+    }
+    Hello hello;
+    hello.start.ok = reader.Flag();
+    hello.start.error = reader.Bytes();
+    hello.start.tapInstalled = reader.Flag();
+    hello.start.tapMessage = reader.Bytes();
+    const uint8_t icon = reader.U8();
+    if (icon > static_cast<uint8_t>(IconState::kUnavailable)) {
+        return std::nullopt;
+    }
+    hello.start.icon = static_cast<IconState>(icon);
+    hello.start.iconMessage = reader.Bytes();
+    if (!reader.AtEnd()) {
+        return std::nullopt;
+    }
+    return hello;
+}
+
+std::optional<Request> DecodeRequest(std::string_view body) {
+    Reader reader(body);
+    if (!StartsAs(reader, Kind::kRequest)) {
+        return std::nullopt;
+    }
+    Request request;
+    request.sequence = reader.U64();
+    request.nativePath = reader.Bytes();
+    request.modulePath = reader.Units();
+    if (!reader.AtEnd()) {
+        return std::nullopt;
+    }
+    return request;
+}
+
+std::optional<OutcomeMessage> DecodeOutcome(std::string_view body) {
+    Reader reader(body);
+    if (!StartsAs(reader, Kind::kOutcome)) {
+        return std::nullopt;
+    }
+    OutcomeMessage message;
+    Outcome& outcome = message.outcome;
+    message.sequence = reader.U64();
+    outcome.bits = static_cast<int32_t>(reader.U32());
+    outcome.detectRan = reader.Flag();
+    const uint8_t reason = reader.U8();
+    if (reason > static_cast<uint8_t>(kLastReason)) {
+        return std::nullopt;
+    }
+    outcome.reason = static_cast<Reason>(reason);
+    outcome.message = reader.Bytes();
+    const uint32_t count = reader.U32();
+    // Each line takes at least 12 bytes: no count can promise more lines than
+    // the body holds.
+    if (!reader.Ok() || count > body.size() / 12) {
+        return std::nullopt;
+    }
+    for (uint32_t i = 0; i < count && reader.Ok(); ++i) {
+        LogLine line;
+        line.level = static_cast<int32_t>(reader.U32());
+        line.threadId = reader.U32();
+        line.text = reader.Bytes();
+        outcome.lines.push_back(std::move(line));
+    }
+    if (!reader.AtEnd()) {
+        return std::nullopt;
+    }
+    return message;
+}
+
+uint32_t FrameLength(const unsigned char header[4]) {
+    return static_cast<uint32_t>(header[0]) | (static_cast<uint32_t>(header[1]) << 8) |
+           (static_cast<uint32_t>(header[2]) << 16) | (static_cast<uint32_t>(header[3]) << 24);
+}
+
+}  // namespace vorn::scan::protocol

@@ -1,0 +1,85 @@
+// Where the files of a scan come from: the PATH operands and the names of a
+// --files-from list, each folder among them walked depth first with its
+// entries in the byte order of their shown names, one candidate at a time.
+// Links, junctions and other reparse points below a folder are never
+// followed (they are counted); a link given by name is followed. Anything
+// that cannot be examined becomes a candidate that already carries its
+// not-examined outcome. Memory holds the folders on the way down, not the
+// files of the scan.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "folder.h"
+#include "name_list.h"
+#include "outcome.h"
+
+namespace vorn::scan {
+
+namespace fs = std::filesystem;
+
+struct Candidate {
+    std::string display;        // as shown (bytes, see escape.h)
+    fs::path native;            // as the system names it
+    std::u16string modulePath;  // as the module is given it
+    bool examine = false;       // false: `outcome` is already the file's record
+    Outcome outcome;
+};
+
+// A name given by the user.
+struct GivenName {
+    std::string text;   // as given (bytes)
+    std::string label;  // shown instead of `text` (empty: `text`)
+};
+
+struct SourceSettings {
+    char separator = '/';    // between a folder's shown name and its entries'
+    bool unixPaths = false;  // Windows under Wine: names are Unix paths
+};
+
+class Source {
+  public:
+    Source(SourceSettings settings, std::vector<GivenName> operands,
+           std::unique_ptr<NameList> list);
+    ~Source();
+
+    // The next candidate; false when there are no more.
+    bool Next(Candidate& out);
+    uint64_t LinksSkipped() const { return m_linksSkipped; }
+    // True when the list could not be read to its end, with why.
+    bool ListFailed(std::string& message) const;
+
+  private:
+    struct Entry {
+        std::string display;  // the entry's own name as shown
+        FolderEntry entry;
+    };
+    struct Frame {
+        OpenFolder folder;
+        fs::path path;
+        std::string prefix;  // the folder's shown name and the separator
+        std::vector<Entry> entries;
+        size_t next = 0;
+    };
+
+    bool NextGiven(GivenName& given);
+    void FromGiven(const GivenName& given, Candidate& out, bool& produced);
+    void FromEntry(Frame& frame, const Entry& entry, Candidate& out, bool& produced);
+    bool EnterFolder(OpenFolder folder, const fs::path& path, const std::string& display,
+                     Candidate& out);
+    void MakeFileCandidate(const fs::path& path, std::string display, Candidate& out) const;
+    std::string EntryDisplay(const fs::path& folder, const FolderEntry& entry) const;
+
+    SourceSettings m_settings;
+    std::vector<GivenName> m_operands;
+    size_t m_nextOperand = 0;
+    std::unique_ptr<NameList> m_list;
+    std::vector<Frame> m_stack;
+    uint64_t m_linksSkipped = 0;
+};
+
+}  // namespace vorn::scan

@@ -1,0 +1,18 @@
+// The system's error codes in the scanner's terms. One implementation per
+// target (errno values natively, GetLastError values on Windows).
+#pragma once
+
+#include <string>
+
+#include "outcome.h"
+
+namespace vorn::scan {
+
+// The reason a failed open or listing gives a file.
+Reason ReasonOfSystemError(unsigned long code);
+// The system's own words for the code.
+std::string SystemMessage(unsigned long code);
+// The calling thread's last error code (errno, or GetLastError()).
+unsigned long LastSystemError();
+
+}  // namespace vorn::scan

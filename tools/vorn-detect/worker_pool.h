@@ -1,0 +1,87 @@
+// Worker processes fed from one queue. Each worker has a channel thread here
+// that hands it one file at a time and waits for the outcome. A worker that
+// dies, or gives no answer within the time limit, gives its file a "worker
+// failed" outcome and is replaced by a new one for the next file. Workers
+// start as the queue needs them, up to the count.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "examine.h"
+#include "outcome.h"
+#include "worker_process.h"
+
+namespace vorn::scan {
+
+struct Job {
+    uint64_t sequence = 0;
+    std::filesystem::path native;
+    std::u16string modulePath;
+};
+
+using CompleteFn = std::function<void(uint64_t sequence, Outcome outcome)>;
+
+class WorkerPool {
+  public:
+    // `arguments` start each worker (after "--worker-pipes"); `timeout` is the
+    // longest one file may take (zero: no limit). `complete` is called on the
+    // pool's threads.
+    WorkerPool(unsigned count, std::vector<std::string> arguments,
+               std::chrono::milliseconds timeout, CompleteFn complete);
+    ~WorkerPool();
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    // Starts the first worker and gives what its examiner said at start.
+    // False when it could not start; `start.error` says why.
+    bool StartFirst(ExaminerStart& start);
+
+    void Submit(Job job);
+    // No more jobs: waits until every job submitted has its outcome.
+    void Finish();
+    // Ends every worker now; jobs not yet taken are dropped.
+    void Abort();
+
+  private:
+    struct Channel {
+        std::unique_ptr<WorkerProcess> worker;
+        std::mutex mutex;  // guards the two below and `worker` against the watchdog
+        std::chrono::steady_clock::time_point busySince{};
+        bool busy = false;
+        bool timedOut = false;
+        std::thread thread;
+    };
+
+    bool StartWorker(Channel& channel, ExaminerStart& start);
+    void Serve(Channel& channel);
+    Outcome ExamineOn(Channel& channel, const Job& job);
+    bool TakeJob(Job& job);
+    void Watch();
+
+    const unsigned m_count;
+    const std::vector<std::string> m_arguments;
+    const std::chrono::milliseconds m_timeout;
+    const CompleteFn m_complete;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Job> m_jobs;
+    bool m_closed = false;
+    bool m_stopping = false;
+    unsigned m_idle = 0;         // channel threads waiting for a job
+    std::string m_startFailure;  // why the latest worker could not start
+    std::vector<std::unique_ptr<Channel>> m_channels;
+    std::thread m_watchdog;
+};
+
+}  // namespace vorn::scan

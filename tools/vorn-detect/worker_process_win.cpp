@@ -1,0 +1,261 @@
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "names.h"
+#include "protocol.h"
+#include "system_error.h"
+#include "worker_process.h"
+
+namespace vorn::scan {
+
+namespace {
+
+HANDLE AsHandle(intptr_t handle) {
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+// One argument as the C runtime's command-line parser reads it back.
+std::wstring Quoted(const std::wstring& argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        return argument;
+    }
+    std::wstring out = L"\"";
+    for (size_t i = 0;; ++i) {
+        size_t backslashes = 0;
+        while (i < argument.size() && argument[i] == L'\\') {
+            ++i;
+            ++backslashes;
+        }
+        if (i == argument.size()) {
+            out.append(backslashes * 2, L'\\');
+            break;
+        }
+        if (argument[i] == L'"') {
+            out.append(backslashes * 2 + 1, L'\\');
+        } else {
+            out.append(backslashes, L'\\');
+        }
+        out += argument[i];
+    }
+    return out + L"\"";
+}
+
+std::wstring ProgramPath() {
+    std::wstring buffer(32768, L'\0');
+    const DWORD n = GetModuleFileNameW(nullptr, &buffer[0], static_cast<DWORD>(buffer.size()));
+    buffer.resize(n < buffer.size() ? n : 0);
+    return buffer;
+}
+
+// Handles become inheritable only inside this lock and only for the child
+// being made, so that no worker holds another's pipe open.
+std::mutex g_spawnMutex;
+
+}  // namespace
+
+FramePipes::~FramePipes() {
+    Close();
+}
+
+void FramePipes::Close() noexcept {
+    if (m_read != -1) {
+        CloseHandle(AsHandle(m_read));
+    }
+    if (m_write != -1) {
+        CloseHandle(AsHandle(m_write));
+    }
+    m_read = m_write = -1;
+}
+
+void FramePipes::Adopt(intptr_t readEnd, intptr_t writeEnd) {
+    Close();
+    m_read = readEnd;
+    m_write = writeEnd;
+}
+
+bool FramePipes::Send(const std::string& frame) {
+    size_t done = 0;
+    while (done < frame.size()) {
+        DWORD written = 0;
+        const DWORD chunk =
+            static_cast<DWORD>(frame.size() - done > (1u << 20) ? (1u << 20) : frame.size() - done);
+        if (!WriteFile(AsHandle(m_write), frame.data() + done, chunk, &written, nullptr) ||
+            written == 0) {
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
+bool FramePipes::ReadExactly(void* buffer, size_t size) {
+    auto* bytes = static_cast<char*>(buffer);
+    size_t done = 0;
+    while (done < size) {
+        DWORD got = 0;
+        const DWORD chunk = static_cast<DWORD>(size - done > (1u << 20) ? (1u << 20) : size - done);
+        if (!ReadFile(AsHandle(m_read), bytes + done, chunk, &got, nullptr) || got == 0) {
+            return false;
+        }
+        done += got;
+    }
+    return true;
+}
+
+bool FramePipes::Receive(std::string& body) {
+    unsigned char header[4];
+    if (!ReadExactly(header, sizeof header)) {
+        return false;
+    }
+    const uint32_t length = protocol::FrameLength(header);
+    if (length > protocol::kMaxFrame) {
+        return false;
+    }
+    body.resize(length);
+    return length == 0 || ReadExactly(&body[0], length);
+}
+
+WorkerProcess::~WorkerProcess() {
+    Kill();
+    Wait();
+    if (m_process != -1) {
+        CloseHandle(AsHandle(m_process));
+    }
+}
+
+std::unique_ptr<WorkerProcess> WorkerProcess::Start(const std::vector<std::string>& arguments,
+                                                    std::string& error) {
+    HANDLE childRead = nullptr;
+    HANDLE parentWrite = nullptr;
+    HANDLE parentRead = nullptr;
+    HANDLE childWrite = nullptr;
+    if (!CreatePipe(&childRead, &parentWrite, nullptr, 0)) {
+        error = "cannot make a pipe: " + SystemMessage(LastSystemError());
+        return nullptr;
+    }
+    if (!CreatePipe(&parentRead, &childWrite, nullptr, 0)) {
+        error = "cannot make a pipe: " + SystemMessage(LastSystemError());
+        CloseHandle(childRead);
+        CloseHandle(parentWrite);
+        return nullptr;
+    }
+    const std::wstring program = ProgramPath();
+    std::wstring commandLine = Quoted(program) + L" --worker-pipes " +
+                               std::to_wstring(reinterpret_cast<uintptr_t>(childRead)) + L"," +
+                               std::to_wstring(reinterpret_cast<uintptr_t>(childWrite));
+    for (const std::string& argument : arguments) {
+        fs::path wide;
+        PathFromDisplay(argument, wide);
+        commandLine += L" " + Quoted(wide.native());
+    }
+
+    PROCESS_INFORMATION process = {};
+    BOOL created = FALSE;
+    DWORD code = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_spawnMutex);
+        HANDLE errorOut = nullptr;
+        HANDLE stdErr = GetStdHandle(STD_ERROR_HANDLE);
+        if (stdErr == nullptr || stdErr == INVALID_HANDLE_VALUE ||
+            !DuplicateHandle(GetCurrentProcess(), stdErr, GetCurrentProcess(), &errorOut, 0, TRUE,
+                             DUPLICATE_SAME_ACCESS)) {
+            errorOut = nullptr;
+        }
+        SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+        HANDLE nothing = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     &inheritable, OPEN_EXISTING, 0, nullptr);
+        SetHandleInformation(childRead, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+        SetHandleInformation(childWrite, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        // Whatever a component prints goes to the scanner's stderr, never
+        // into the scanner's output or the pipes.
+        startup.hStdInput = nothing == INVALID_HANDLE_VALUE ? nullptr : nothing;
+        startup.hStdOutput = errorOut;
+        startup.hStdError = errorOut;
+        created = CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0,
+                                 nullptr, nullptr, &startup, &process);
+        code = GetLastError();
+        SetHandleInformation(childRead, HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(childWrite, HANDLE_FLAG_INHERIT, 0);
+        if (errorOut != nullptr) {
+            CloseHandle(errorOut);
+        }
+        if (nothing != INVALID_HANDLE_VALUE) {
+            CloseHandle(nothing);
+        }
+    }
+    CloseHandle(childRead);
+    CloseHandle(childWrite);
+    if (!created) {
+        error = "cannot start a worker: " + SystemMessage(code);
+        CloseHandle(parentRead);
+        CloseHandle(parentWrite);
+        return nullptr;
+    }
+    CloseHandle(process.hThread);
+    std::unique_ptr<WorkerProcess> worker(new WorkerProcess());
+    worker->m_process = reinterpret_cast<intptr_t>(process.hProcess);
+    worker->m_pipes.Adopt(reinterpret_cast<intptr_t>(parentRead),
+                          reinterpret_cast<intptr_t>(parentWrite));
+    return worker;
+}
+
+void WorkerProcess::Kill() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_process != -1 && !m_ended) {
+        // The process handle is held until the destructor: terminating an
+        // ended process does nothing.
+        TerminateProcess(AsHandle(m_process), 0xDEAD);
+    }
+}
+
+std::string WorkerProcess::Wait() {
+    if (m_process == -1) {
+        return m_howEnded;
+    }
+    WaitForSingleObject(AsHandle(m_process), INFINITE);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_ended) {
+        DWORD code = 0;
+        GetExitCodeProcess(AsHandle(m_process), &code);
+        char text[64];
+        if (code >= 0xC0000000u) {
+            std::snprintf(text, sizeof text, "exception 0x%08lx", static_cast<unsigned long>(code));
+        } else if (code == 0xDEAD) {
+            std::snprintf(text, sizeof text, "terminated");
+        } else {
+            std::snprintf(text, sizeof text, "exit status %lu", static_cast<unsigned long>(code));
+        }
+        m_howEnded = text;
+        m_ended = true;
+    }
+    return m_howEnded;
+}
+
+bool WorkerPipesFromArgument(const std::string& value, std::unique_ptr<FramePipes>& pipes) {
+    const size_t comma = value.find(',');
+    if (comma == std::string::npos) {
+        return false;
+    }
+    char* end = nullptr;
+    const unsigned long long readEnd = std::strtoull(value.c_str(), &end, 10);
+    if (end != value.c_str() + comma) {
+        return false;
+    }
+    const unsigned long long writeEnd = std::strtoull(value.c_str() + comma + 1, &end, 10);
+    DWORD flags = 0;
+    if (*end != '\0' ||
+        !GetHandleInformation(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(readEnd)), &flags) ||
+        !GetHandleInformation(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(writeEnd)), &flags)) {
+        return false;
+    }
+    pipes = std::make_unique<FramePipes>();
+    pipes->Adopt(static_cast<intptr_t>(readEnd), static_cast<intptr_t>(writeEnd));
+    return true;
+}
+
+}  // namespace vorn::scan
