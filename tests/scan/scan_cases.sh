@@ -5,7 +5,8 @@
 # the test companions); RUNNER runs the target's programs (cmake/wine-run on
 # the Windows target, nothing on the native one). Paths are given relative to
 # a scratch folder, and names below folders are printed with "/" on both
-# targets, so the expected output is the same.
+# targets, so the expected output is the same. A case that cannot run here
+# exits 77 (skipped).
 set -uo pipefail
 case_name=$1
 bin=$(cd "$2" && pwd)
@@ -17,17 +18,26 @@ export LC_ALL=C.UTF-8
 
 exe=""
 [ -n "$runner" ] && exe=.exe
-run() { if [ -n "$runner" ]; then "$runner" "$@"; else "$@"; fi; }
+windows() { [ -n "$runner" ]; }
+run() { if windows; then "$runner" "$@"; else "$@"; fi; }
 scanner() { run "$bin/vorn-detect$exe" "$@"; }
 fail() { echo "FAIL ($case_name): $*" >&2; exit 1; }
+skip() { echo "skipped ($case_name): $*"; exit 77; }
+
+# err CODE TEXT: how a system error reads in a record: natively the C
+# library's TEXT; on Windows "(error CODE)", the words before it being
+# Wine's (see normalize).
+err() { if windows; then echo "(error $1)"; else echo "$2"; fi; }
+# normalize: leaves only "(error CODE)" of the Windows system's words.
+normalize() { if windows; then sed -E 's/[^\t"(]*\(error ([0-9]+)\)/(error \1)/g'; else cat; fi; }
 
 # expect STATUS EXPECTED_STDOUT ARGS...: runs the scanner, compares status
 # and stdout; stderr is left in $scratch/stderr.
 expect() {
     local status=$1 expected=$2 actual code
     shift 2
-    actual=$(scanner "$@" 2>"$scratch/stderr")
-    code=$?
+    actual=$(scanner "$@" 2>"$scratch/stderr" | normalize)
+    code=${PIPESTATUS[0]}
     [ "$code" -eq "$status" ] || fail "vorn-detect $* exited $code, not $status: $(cat "$scratch/stderr")"
     [ "$actual" = "$expected" ] || fail "vorn-detect $*:
 --- expected
@@ -40,7 +50,7 @@ stderr_has() { grep -qF -- "$1" "$scratch/stderr" || fail "stderr lacks '$1': $(
 # No install is registered unless a case registers one: one left in the
 # prefix by another test or by scripts/scan (whose install has the icon
 # module) would change the samples' answers. The cases hold the registry lock.
-if [ -n "$runner" ]; then
+if windows; then
     (
         vorn_wine_env "$bin/.."
         for product in Brelmont Osgarth Dulvane; do
@@ -51,9 +61,13 @@ fi
 
 # Lower-case digits only: the module lower-cases the install folder it reads.
 scratch=/tmp/vorn-scan-$$-$RANDOM
-mkdir -p "$scratch" && trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch" && trap 'chmod -R u+rwx "$scratch" 2>/dev/null; rm -rf "$scratch"' EXIT
 cd "$scratch" || exit 1
 run "$bin/vorn-samples$exe" samples || fail "vorn-samples failed"
+
+# Without an install there is no icon module: the cases that need none leave
+# the icon check out.
+nicon=ext,ep,bind
 
 # The answers the sample table expects, as tsv rows below "samples", with
 # the selection applied.
@@ -64,33 +78,80 @@ expected_samples() {
     done
 }
 
+# register_suite: registers the install copied to ./suite as the product's.
+register_suite() {
+    if windows; then
+        vorn_wine_env "$bin/.."
+        # The copied scanner runs in the build tree's prefix, not one beside it.
+        export VORN_WINEPREFIX=$WINEPREFIX
+        vorn_wine_register_install "$bin/.." "$scratch/suite" || fail "cannot register the install"
+    else
+        vorn_write_native_registry "$scratch/registry" "$scratch/suite"
+        export VORN_REGISTRY_ROOT=$scratch/registry
+    fi
+}
+
+# suite_with_icon_module DLL: the build's install in ./suite, registered, with
+# DLL as its icon module.
+suite_with_icon_module() {
+    cp -r "$bin/../install" suite
+    [ -n "${1:-}" ] && cp "$1" suite/Kelda/pim/VornDetectIcon.dll
+    register_suite
+}
+
+# unreadable_scanner ARGS...: runs the scanner unable to pass over file
+# permissions, even as root.
+unreadable_scanner() {
+    local command=("$bin/vorn-detect$exe")
+    windows && command=("$runner" "$bin/vorn-detect$exe")
+    if [ "$(id -u)" -eq 0 ]; then
+        setpriv --bounding-set -dac_override,-dac_read_search -- "${command[@]}" "$@"
+    else
+        "${command[@]}" "$@"
+    fi
+}
+
 case_samples_tsv() {
-    expect 1 "$(expected_samples -1)" --format tsv --separator / samples
+    expect 1 "$(expected_samples 13)" --format tsv --separator / --select $nicon samples
     expect 1 "$(expected_samples 8)" --format tsv --separator / --select bind samples
     expect 1 "$(expected_samples 12)" --format tsv --separator / --select 0xC samples
     expect 0 "$(expected_samples 0)" --format tsv --separator / --select 0 samples
 }
 
+# 0 nothing found and everything examined, 1 found (whatever else), 2 some
+# file not examined, 3 nothing scanned.
 case_exit_status() {
     expect 0 "result  found             path
      0  -                 samples/clean.exe
      0  -                 samples/notes.txt
-2 files examined, 0 flagged (ext 0, icon 0, ep 0, bind 0)" samples/clean.exe samples/notes.txt
-    expect 1 "8	samples/bound.exe" --format tsv samples/bound.exe
+2 files examined, 0 flagged (ext 0, icon 0, ep 0, bind 0)" --select $nicon samples/clean.exe samples/notes.txt
+    expect 1 "8	samples/bound.exe" --format tsv --select $nicon samples/bound.exe
     mkdir empty
-    expect 0 "0 files examined, 0 flagged (ext 0, icon 0, ep 0, bind 0)" empty
+    expect 0 "0 files examined, 0 flagged (ext 0, icon 0, ep 0, bind 0)" --select $nicon empty
+    expect 2 "0	samples/clean.exe
+-	nosuch	not-found	$(err 2 'No such file or directory')" \
+        --format tsv --select $nicon samples/clean.exe nosuch
+    expect 1 "8	samples/bound.exe
+-	nosuch	not-found	$(err 2 'No such file or directory')" \
+        --format tsv --select $nicon samples/bound.exe nosuch
+    # The icon check is selected (all is the default) but there is no icon
+    # module: nothing is scanned.
+    expect 3 "" samples/clean.exe
+    stderr_has "the icon check cannot run: no icon module at"
+    stderr_has "leave it out with --select ext,ep,bind"
 }
 
 case_json() {
     expect 1 '{"path":"samples/bound.exe","result":8,"found":["bind"]}
 {"path":"samples/clean.exe","result":0,"found":[]}
-{"path":"samples/entry-in-second-section.exe","result":4,"found":["ep"]}' \
-        --format json samples/bound.exe samples/clean.exe samples/entry-in-second-section.exe
+{"path":"samples/entry-in-second-section.exe","result":4,"found":["ep"]}
+{"path":"","result":null,"found":[],"status":"not-examined","reason":"not-found","message":"an empty name names no file"}' \
+        --format json --select $nicon samples/bound.exe samples/clean.exe samples/entry-in-second-section.exe ""
 }
 
 # Each folder's entries in the byte order of their UTF-8 names, folders at
 # their place among the files; operands in the order given; the same with
-# any number of workers.
+# any number of workers and in the scanner's own process.
 case_order() {
     local name
     mkdir -p tree/a/b
@@ -106,66 +167,230 @@ case_order() {
 8	tree/b.exe
 8	tree/ä.exe
 0	samples/clean.exe"
-    expect 1 "$expected" --format tsv --separator / -j 1 tree samples/clean.exe
-    expect 1 "$expected" --format tsv --separator / -j 3 tree samples/clean.exe
+    local how
+    for how in "-j 1" "-j 3" "--in-process"; do
+        # shellcheck disable=SC2086
+        expect 1 "$expected" --format tsv --separator / --select $nicon $how tree samples/clean.exe
+    done
     # Many more files than workers: still in order.
     mkdir many
     for name in $(seq -w 1 60); do cp samples/entry-in-second-section.exe "many/$name.exe"; done
-    [ "$(scanner --format tsv --separator / -j 7 many)" = "$(scanner --format tsv --separator / -j 1 many)" ] ||
-        fail "-j 7 and -j 1 differ"
+    [ "$(scanner --format tsv --separator / --select $nicon -j 7 many)" = \
+        "$(scanner --format tsv --separator / --select $nicon --in-process many)" ] ||
+        fail "-j 7 and --in-process differ"
     # A label stands for the given path in front of the names found below it.
     expect 1 "8	shown/b/c.exe
-8	shown/z.exe" --format tsv --separator / --label shown tree/a
+8	shown/z.exe" --format tsv --separator / --select $nicon --label shown tree/a
 }
 
-# Links below a folder are not followed; a link given as PATH is.
-case_symlinks() {
+# Links below a folder are never followed, on either target (under Wine a
+# Unix link is a reparse point), and are counted; a link given as PATH is
+# followed.
+case_links() {
     mkdir -p tree/real
     cp samples/bound.exe tree/real/x.exe
     ln -s real tree/dirlink
     ln -s real/x.exe tree/filelink.exe
-    expect 1 "8	tree/real/x.exe" --format tsv tree
-    expect 1 "8	tree/filelink.exe" --format tsv tree/filelink.exe
+    ln -s ../.. tree/real/up
+    if windows; then
+        # Wine shows a link to a folder as a reparse point, but a link to a
+        # file as the file itself (Windows marks both).
+        expect 1 "8	tree/filelink.exe
+8	tree/real/x.exe" --format tsv --separator / --select $nicon tree
+    else
+        expect 1 "8	tree/real/x.exe" --format tsv --separator / --select $nicon tree
+        expect 1 "result  found             path
+     8  bind              tree/real/x.exe
+1 file examined, 1 flagged (ext 0, icon 0, ep 0, bind 1), 3 links not followed" \
+            --separator / --select $nicon tree
+    fi
+    expect 1 "8	tree/filelink.exe" --format tsv --select $nicon tree/filelink.exe
+    windows && return 0
+    # A link that leads to itself.
+    ln -s loop loop
+    expect 2 "-	loop	link-loop	Too many levels of symbolic links" --format tsv --select $nicon loop
+}
+
+# Every way a file cannot be examined gives a record with its reason.
+case_not_examined() {
+    mkdir dir
+    expect 2 "-		not-found	an empty name names no file" --format tsv --select $nicon ""
+    if windows; then
+        # The module opens names of at most MAX_PATH - 1 characters.
+        local deep=deep
+        while [ ${#deep} -lt 300 ]; do deep=$deep/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa; done
+        mkdir -p "$deep" && cp samples/clean.exe "$deep/x.exe"
+        scanner --format tsv --separator / --select $nicon deep >out 2>"$scratch/stderr"
+        [ $? -eq 2 ] || fail "a path too long: status"
+        grep -q $'^-\tdeep/.*/x.exe\tpath-too-long\tthe module takes paths of at most 259 characters$' out ||
+            fail "a path too long: $(cat out)"
+        return 0
+    fi
+    mkfifo dir/fifo
+    expect 2 "-	dir/fifo	not-regular	not a regular file" --format tsv --select $nicon dir
+    expect 2 "-	dir/fifo	not-regular	not a regular file or a folder" --format tsv --select $nicon dir/fifo
+    # Names the module's reading of Windows paths would take for other files.
+    mkdir names
+    cp samples/clean.exe 'names/x\y.exe'
+    cp samples/clean.exe 'names/c:x.exe'
+    cp samples/clean.exe "names/$(printf 'bad\xff.exe')"
+    expect 2 "-	names/bad\\xff.exe	name	it is not UTF-8, and the module takes UTF-16 names
+0	names/c:x.exe
+-	names/x\\\\y.exe	name	it holds a backslash, which the module reads as a separator" \
+        --format tsv --select $nicon names
+    (cd names && expect 2 "-	c:x.exe	name	it starts with a drive prefix (c:)" --format tsv --select $nicon c:x.exe)
+    expect 2 "-	//$scratch/samples/clean.exe	name	it starts with //, which the module reads as a network path" \
+        --format tsv --select $nicon "//$scratch/samples/clean.exe"
+    # Deeper than the system's longest path.
+    local level
+    mkdir long && (
+        cd long || exit 1
+        for level in $(seq 1 18); do
+            mkdir "$(printf 'd%.0s' $(seq 1 250))" && cd d* || exit 1
+        done
+        cp "$scratch/samples/clean.exe" x.exe
+    ) || fail "cannot make the deep folder"
+    scanner --format tsv --select $nicon long >out 2>"$scratch/stderr"
+    [ $? -eq 2 ] || fail "a path too long: status $(cat "$scratch/stderr")"
+    grep -q $'^-\tlong/.*/x.exe\tpath-too-long\tFile name too long$' out || fail "too long: $(cat out)"
+}
+
+# A file without read permission, scanned by a user the permissions bind, in
+# each format; and a folder that cannot be read.
+case_permission() {
+    if windows && [ "$(id -u)" -eq 0 ]; then
+        skip "Wine opens files in its wineserver, which runs with root's rights here"
+    fi
+    cp samples/clean.exe locked.exe
+    chmod 000 locked.exe
+    mkdir closed && cp samples/bound.exe closed/x.exe && chmod 000 closed
+    local denied
+    denied=$(err 5 "Permission denied")
+    unreadable_scanner --format tsv --select $nicon locked.exe samples/clean.exe closed \
+        >out 2>err
+    [ $? -eq 2 ] || fail "status: $(cat err)"
+    [ "$(normalize <out)" = "-	locked.exe	permission	$denied
+0	samples/clean.exe
+-	closed	folder-unreadable	$denied" ] || fail "tsv: $(cat out)"
+    unreadable_scanner --format json --select $nicon locked.exe >out 2>err
+    [ $? -eq 2 ] || fail "json status"
+    [ "$(normalize <out)" = "{\"path\":\"locked.exe\",\"result\":null,\"found\":[],\"status\":\"not-examined\",\"reason\":\"permission\",\"message\":\"$denied\"}" ] ||
+        fail "json: $(cat out)"
+    unreadable_scanner --select $nicon locked.exe >out 2>err
+    [ $? -eq 2 ] || fail "text status"
+    [ "$(cat out)" = "result  found             path
+     -  not examined      locked.exe
+0 files examined, 0 flagged (ext 0, icon 0, ep 0, bind 0), 1 not examined" ] || fail "text: $(cat out)"
+    [ "$(normalize <err)" = "vorn-detect: locked.exe: not examined: cannot open: permission denied ($denied)" ] ||
+        fail "text reason: $(cat err)"
+}
+
+# Names in a list: one per line (CR LF too), or NUL-separated; - for stdin;
+# folders in it are walked. Thousands of names give as many records.
+case_files_from() {
+    printf 'samples/clean.exe\r\nsamples/bound.exe\n\nsamples/my.docs\n' >list.txt
+    local expected="0	samples/clean.exe
+8	samples/bound.exe
+0	samples/my.docs/setup.exe"
+    expect 1 "$expected" --format tsv --separator / --select $nicon --files-from list.txt
+    printf 'samples/clean.exe\0samples/bound.exe\0samples/my.docs' >list.bin
+    local got
+    got=$(scanner --format tsv --separator / --select $nicon --null --files-from list.bin | tr '\0' '\n')
+    [ "$got" = "$expected" ] || fail "--null: $got"
+    got=$(scanner --format tsv --separator / --select $nicon --files-from - <list.txt)
+    [ "$got" = "$expected" ] || fail "from stdin: $got"
+    # Operands first, then the list.
+    expect 1 "0	samples/notes.txt
+$expected" --format tsv --separator / --select $nicon --files-from list.txt samples/notes.txt
+    for i in $(seq 1 2000); do echo samples/entry-in-second-section.exe; done >many.txt
+    got=$(scanner --format tsv --select $nicon --files-from many.txt | grep -c $'^4\tsamples/entry-in-second-section.exe$')
+    [ "$got" -eq 2000 ] || fail "2000 names gave $got records"
+    expect 3 "" --files-from nosuch.txt
+    stderr_has "cannot read the list nosuch.txt"
+}
+
+# tsv keeps one record per line for any name; text shows control and
+# bidirectional characters as escapes; json stays valid.
+case_escaping() {
+    mkdir odd
+    local tab=$'t\tb' newline=$'n\nl' ret=$'c\rr' esc=$'e\033[31m' bidi=$'b\u202eexe.txt'
+    for name in "$tab" "$newline" "$ret" "$esc" "$bidi"; do
+        cp samples/clean.exe "odd/$name" || skip "this file system refuses such names"
+    done
+    if windows; then
+        # Windows names cannot hold controls: Wine lists them, and refuses
+        # to open them.
+        expect 2 '0	odd/b\u202eexe.txt
+-	odd/c\rr	name	(error 123)
+-	odd/e\x1b[31m	name	(error 123)
+-	odd/n\nl	name	(error 123)
+-	odd/t\tb	name	(error 123)' --format tsv --separator / --select $nicon odd
+        expect 0 'result  found             path
+     0  -                 odd/b\u202eexe.txt
+1 file examined, 0 flagged (ext 0, icon 0, ep 0, bind 0)' --separator / --select $nicon "odd/$bidi"
+        return 0
+    fi
+    expect 0 '0	odd/b\u202eexe.txt
+0	odd/c\rr
+0	odd/e\x1b[31m
+0	odd/n\nl
+0	odd/t\tb' --format tsv --separator / --select $nicon odd
+    expect 0 'result  found             path
+     0  -                 odd/b\u202eexe.txt
+     0  -                 odd/c\rr
+     0  -                 odd/e\x1b[31m
+     0  -                 odd/n\nl
+     0  -                 odd/t\tb
+5 files examined, 0 flagged (ext 0, icon 0, ep 0, bind 0)' --separator / --select $nicon odd
+    expect 0 '{"path":"odd/b\u202eexe.txt","result":0,"found":[]}
+{"path":"odd/c\rr","result":0,"found":[]}
+{"path":"odd/e\u001b[31m","result":0,"found":[]}
+{"path":"odd/n\nl","result":0,"found":[]}
+{"path":"odd/t\tb","result":0,"found":[]}' --format json --separator / --select $nicon odd
+    # Bytes that are not UTF-8: the json record carries them in hexadecimal.
+    expect 2 "$(printf '{"path":"bad\xef\xbf\xbd","path_hex":"626164ff","result":null,"found":[],%s' \
+        '"status":"not-examined","reason":"not-found","message":"No such file or directory"}')" \
+        --format json --select $nicon "$(printf 'bad\xff')"
+}
+
+# A write that fails is reported and gives 2, never 1 ("found").
+case_write_error() {
+    scanner --format tsv --select $nicon samples >/dev/full 2>err
+    [ $? -eq 2 ] || fail "to a full disk: status"
+    grep -q "^vorn-detect: cannot write the output: " err || fail "to a full disk: $(cat err)"
+    mkdir many
+    for name in $(seq -w 1 300); do cp samples/bound.exe "many/$name.exe"; done
+    scanner --format tsv --select $nicon many 2>err | head -c 1 >/dev/null
+    [ "${PIPESTATUS[0]}" -eq 2 ] || fail "to a closed pipe: status ${PIPESTATUS[0]}"
+    grep -q "^vorn-detect: cannot write the output: " err || fail "to a closed pipe: $(cat err)"
 }
 
 case_usage_errors() {
-    expect 2 "" ; stderr_has "no PATH given"
-    expect 2 "" --format xml samples; stderr_has "--format takes text, tsv or json"
-    expect 2 "" --select nope samples; stderr_has "--select takes"
-    expect 2 "" --bogus samples; stderr_has "unknown option --bogus"
-    expect 2 "" -j 0 samples; stderr_has "-j takes"
-    expect 2 "" --format; stderr_has "--format needs a value"
-    expect 2 "" samples nosuch; stderr_has "no such file or folder: nosuch"
+    expect 3 "" ; stderr_has "no PATH given"
+    expect 3 "" --format xml samples; stderr_has "--format takes text, tsv or json"
+    expect 3 "" --select nope samples; stderr_has "--select takes"
+    expect 3 "" --bogus samples; stderr_has "unknown option --bogus"
+    expect 3 "" -j 0 samples; stderr_has "-j takes"
+    expect 3 "" --timeout x samples; stderr_has "--timeout takes"
+    expect 3 "" --format; stderr_has "--format needs a value"
     scanner --help >"$scratch/help" || fail "--help failed"
     grep -q '^usage: vorn-detect' "$scratch/help" || fail "--help prints no usage"
+    grep -q '^  3  nothing was scanned' "$scratch/help" || fail "--help explains no exit status"
+    [ "$(scanner --version)" = "vorn-detect 1.1.0" ] || fail "--version: $(scanner --version)"
 }
 
 case_module_errors() {
-    expect 2 "" --module nosuch-module.dll samples; stderr_has "cannot load the module nosuch-module.dll"
-    expect 2 "" --module "$bin/test_icon_nofactory.dll" samples
+    expect 3 "" --module nosuch-module.dll samples; stderr_has "cannot load the module nosuch-module.dll"
+    expect 3 "" --module "$bin/test_icon_nofactory.dll" samples
     stderr_has "does not export CreateObject"
-}
-
-# --explain: the lines of each file under it, through the tap of the install's
-# Vobrin.dll, whatever level its settings file writes to its log file.
-# register_suite: registers the install copied to ./suite as the product's.
-register_suite() {
-    if [ -n "$runner" ]; then
-        vorn_wine_env "$bin/.."
-        # The copied scanner runs in the build tree's prefix, not one beside it.
-        export VORN_WINEPREFIX=$WINEPREFIX
-        vorn_wine_register_install "$bin/.." "$scratch/suite" || fail "cannot register the install"
-    else
-        vorn_write_native_registry "$scratch/registry" "$scratch/suite"
-        export VORN_REGISTRY_ROOT=$scratch/registry
-    fi
+    expect 3 "" --in-process --module nosuch-module.dll samples
+    stderr_has "cannot load the module nosuch-module.dll"
 }
 
 # The install as the build lays it out carries the icon module and its list:
 # the sample dressed in the document icon is flagged, the other is not.
 case_install_icon_module() {
-    cp -r "$bin/../install" suite
-    register_suite
+    suite_with_icon_module
     local out
     out=$(run "suite/vorn-detect$exe" --select icon --format tsv --separator / \
         samples/application-icon.exe samples/document-icon.exe)
@@ -174,6 +399,9 @@ case_install_icon_module() {
 2	samples/document-icon.exe" ] || fail "icon answers: $out"
 }
 
+# --explain: the lines of each file under it, through the tap of the install's
+# Vobrin.dll, whatever level its settings file writes to its log file; across
+# worker processes.
 case_explain() {
     cp -r "$bin/../install" suite
     # Without the icon module, its load failure is the level-5 line looked
@@ -182,7 +410,7 @@ case_explain() {
     printf 'level=5\nfile=scan.log\n' >suite/Kelda/Vobrin.ini
     register_suite
     local out
-    out=$(run "suite/vorn-detect$exe" --explain --format tsv -j 2 samples/bound.exe samples/clean.exe) ||
+    out=$(run "suite/vorn-detect$exe" --explain --format tsv --select $nicon -j 2 samples/bound.exe samples/clean.exe) ||
         [ $? -eq 1 ] || fail "--explain run failed"
     # Each file's rows, up to the next file's.
     local bound clean
@@ -198,6 +426,122 @@ case_explain() {
     grep -Eq '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3} \[[0-9]+\] ERROR VornDetectFacker: 加载模块失败,file=' \
         suite/Kelda/scan.log || fail "log line format: $(head -1 suite/Kelda/scan.log)"
     return 0
+}
+
+# A selected check that says it could not read what it needs (here the
+# extension check, whose list is a folder) leaves its files unexamined,
+# unless something else was found.
+case_check_failed() {
+    suite_with_icon_module
+    mkdir suite/Kelda/pim/extlist.dat
+    expect 1 "-	samples/clean.exe	check-failed	the extension check could not read its list of decoy extensions
+8	samples/bound.exe	check-failed	the extension check could not read its list of decoy extensions" \
+        --format tsv --select ext,bind samples/clean.exe samples/bound.exe
+    expect 0 "0	samples/clean.exe" --format tsv --select bind samples/clean.exe
+}
+
+# A worker that dies, or does not answer in time, costs the file it was
+# examining and nothing else: its record says so and a new worker takes the
+# next file.
+case_workers() {
+    suite_with_icon_module "$bin/test_icon_faults.dll"
+    mkdir w
+    for name in a.exe b.crash.exe c.exe d.hang.exe e.exe; do cp samples/clean.exe "w/$name"; done
+    local crashed="killed by signal 11 (Segmentation fault)"
+    windows && crashed="exception 0xc0000005"
+    local how
+    for how in "-j 1" "-j 2" "-j 5"; do
+        # shellcheck disable=SC2086
+        expect 2 "0	w/a.exe
+-	w/b.crash.exe	worker-failed	the worker ended while examining it: $crashed
+0	w/c.exe
+-	w/d.hang.exe	worker-failed	no answer within 2 s; ended
+0	w/e.exe" --format tsv --separator / --timeout 2 $how w
+        rm -f w/d.hang.exe.pid
+    done
+    # Killed from outside while it examines a file.
+    mkdir k
+    for name in a.exe b.hang.exe c.exe; do cp samples/clean.exe "k/$name"; done
+    scanner --format tsv --separator / --timeout 0 -j 2 k >out 2>err &
+    local scan=$! waited=0
+    while [ ! -s k/b.hang.exe.pid ] && [ $waited -lt 300 ]; do sleep 0.1; waited=$((waited + 1)); done
+    [ -s k/b.hang.exe.pid ] || fail "the hanging worker did not start"
+    local pid killed
+    pid=$(tr -d '\r\n' <k/b.hang.exe.pid)
+    if windows; then
+        (vorn_wine_env "$bin/.."; wine taskkill /F /PID "$pid" >/dev/null 2>&1) || fail "taskkill failed"
+        # The exit status taskkill leaves.
+        killed="exit status 0"
+    else
+        kill -KILL "$pid"
+        killed="killed by signal 9 (Killed)"
+    fi
+    wait $scan
+    [ $? -eq 2 ] || fail "the killed scan's status: $(cat err)"
+    [ "$(cat out)" = "0	k/a.exe
+-	k/b.hang.exe	worker-failed	the worker ended while examining it: $killed
+0	k/c.exe" ] || fail "the killed scan: $(cat out)"
+}
+
+# A file that changes while it is examined is not reported clean. Natively
+# the change is seen; on Windows the scanner's hold keeps it from changing.
+case_changed() {
+    suite_with_icon_module "$bin/test_icon_faults.dll"
+    cp samples/clean.exe x.grow.exe
+    if windows; then
+        expect 0 "0	x.grow.exe" --format tsv --select icon,ep,bind x.grow.exe
+        [ "$(stat -c %s x.grow.exe)" -eq "$(stat -c %s samples/clean.exe)" ] ||
+            fail "the file changed under the scanner's hold"
+    else
+        expect 2 "-	x.grow.exe	changed	its size or modification time changed during the examination" \
+            --format tsv --select icon,ep,bind x.grow.exe
+    fi
+}
+
+# Only Windows has share modes: a file another process holds open for
+# writing cannot be opened by the module.
+case_sharing() {
+    windows || skip "no share modes here"
+    cp samples/clean.exe held.exe
+    run "$bin/test_hold_file.exe" held.exe &
+    local holder=$! waited=0
+    while [ ! -e held.exe.held ] && [ $waited -lt 300 ]; do sleep 0.1; waited=$((waited + 1)); done
+    [ -e held.exe.held ] || fail "the file was not held"
+    expect 2 "-	held.exe	sharing	(error 32)" \
+        --format tsv --select $nicon held.exe
+    rm -f held.exe.held
+    wait $holder
+    expect 0 "0	held.exe" --format tsv --select $nicon held.exe
+}
+
+# The 32-bit scanner maps each file whole: a file larger than its address
+# space is not examined, and many large files at once do not exhaust it
+# (each worker maps one file at a time, in its own process).
+case_address_space() {
+    windows || skip "a 64-bit process maps these files"
+    cp samples/bound.exe huge.exe && truncate -s 3G huge.exe
+    scanner --format tsv --select $nicon huge.exe >out 2>"$scratch/stderr"
+    [ $? -eq 2 ] || fail "a 3 GiB file: status"
+    grep -q $'^-\thuge.exe\ttoo-large\t3221225472 bytes do not fit in the address space of this 32-bit process' out ||
+        fail "a 3 GiB file: $(cat out)"
+    mkdir large
+    local name
+    for name in $(seq -w 1 10); do
+        cp samples/entry-in-second-section.exe "large/$name.exe" && truncate -s 300M "large/$name.exe"
+    done
+    scanner --format tsv --separator / --select ep -j 10 large >out 2>"$scratch/stderr"
+    [ $? -eq 1 ] || fail "ten 300 MB files: status $(cat "$scratch/stderr")"
+    [ "$(grep -c $'^4\tlarge/' out)" -eq 10 ] || fail "ten 300 MB files: $(cat out)"
+}
+
+# The bound-executable check reads the low 32 bits of a file's size: a file
+# of 4 GiB or more is not wholly examined by it.
+case_huge_file() {
+    windows && skip "the 32-bit scanner cannot map such a file at all (address_space)"
+    cp samples/clean.exe huge.exe && truncate -s $((4 * 1024 * 1024 * 1024 + 4096)) huge.exe
+    expect 2 "-	huge.exe	too-large	the bound-executable check reads files of less than 4 GiB only" \
+        --format tsv --select bind huge.exe
+    expect 0 "0	huge.exe" --format tsv --select ep huge.exe
 }
 
 "case_$case_name" && echo "ok: $case_name"

@@ -28,6 +28,9 @@ void* LibrarySymbol(void* library, const char* name);
 // translation, UTF-8 on a console), and natively lets a write to a closed
 // pipe fail instead of ending the process.
 void PrepareOutput();
+// A worker process dies quietly when a component crashes (no debugger, no
+// error box): the scanner reports the file and goes on.
+void PrepareWorker();
 // Standard input as bytes, for a list read from it.
 void SetBinaryInput();
 // True when stderr is a terminal (progress is shown only then).

@@ -36,6 +36,8 @@ void PrepareOutput() {
     signal(SIGPIPE, SIG_IGN);
 }
 
+void PrepareWorker() {}
+
 void SetBinaryInput() {}
 
 bool StderrIsTerminal() {

@@ -45,6 +45,10 @@ void PrepareOutput() {
     SetConsoleOutputCP(CP_UTF8);
 }
 
+void PrepareWorker() {
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+}
+
 void SetBinaryInput() {
     _setmode(_fileno(stdin), _O_BINARY);
 }

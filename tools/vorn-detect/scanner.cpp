@@ -71,6 +71,7 @@ std::vector<std::string> WorkerArguments(const Options& options, const std::stri
 }
 
 int RunWorkerProcess(const Options& options) {
+    PrepareWorker();
     std::unique_ptr<FramePipes> pipes;
     if (!WorkerPipesFromArgument(options.workerPipes, pipes)) {
         Error("--worker-pipes names no pipes: " + options.workerPipes);

@@ -7,9 +7,10 @@ namespace vorn::scan {
 
 Reason ReasonOfSystemError(unsigned long code) {
     switch (code) {
+        case ERROR_INVALID_NAME:
+            return Reason::kName;
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
-        case ERROR_INVALID_NAME:
         case ERROR_BAD_NETPATH:
         case ERROR_INVALID_DRIVE:
             return Reason::kNotFound;

@@ -69,13 +69,13 @@ void WorkerPool::Submit(Job job) {
         added.thread = std::thread([this, &added] { Serve(added); });
     }
     lock.unlock();
-    m_changed.notify_one();
+    m_jobsChanged.notify_one();
 }
 
 bool WorkerPool::TakeJob(Job& job) {
     std::unique_lock<std::mutex> lock(m_mutex);
     ++m_idle;
-    m_changed.wait(lock, [&] { return m_stopping || m_closed || !m_jobs.empty(); });
+    m_jobsChanged.wait(lock, [&] { return m_stopping || m_closed || !m_jobs.empty(); });
     --m_idle;
     if (m_stopping || m_jobs.empty()) {
         return false;
@@ -163,7 +163,7 @@ Outcome WorkerPool::ExamineOn(Channel& channel, const Job& job) {
 void WorkerPool::Watch() {
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_stopping && !(m_closed && m_jobs.empty() && m_idle == m_channels.size())) {
-        m_changed.wait_for(lock, std::chrono::milliseconds(200));
+        m_watchWakes.wait_for(lock, std::chrono::milliseconds(200));
         const auto now = std::chrono::steady_clock::now();
         for (const std::unique_ptr<Channel>& channel : m_channels) {
             std::lock_guard<std::mutex> channelLock(channel->mutex);
@@ -181,7 +181,8 @@ void WorkerPool::Finish() {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_closed = true;
     }
-    m_changed.notify_all();
+    m_jobsChanged.notify_all();
+    m_watchWakes.notify_all();
     std::vector<Channel*> channels;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -198,7 +199,8 @@ void WorkerPool::Finish() {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopping = true;
     }
-    m_changed.notify_all();
+    m_jobsChanged.notify_all();
+    m_watchWakes.notify_all();
     if (m_watchdog.joinable()) {
         m_watchdog.join();
     }
@@ -216,7 +218,8 @@ void WorkerPool::Abort() {
             }
         }
     }
-    m_changed.notify_all();
+    m_jobsChanged.notify_all();
+    m_watchWakes.notify_all();
     Finish();
 }
 

@@ -74,7 +74,8 @@ class WorkerPool {
     const CompleteFn m_complete;
 
     std::mutex m_mutex;
-    std::condition_variable m_changed;
+    std::condition_variable m_jobsChanged;  // for the channel threads
+    std::condition_variable m_watchWakes;   // for the watchdog
     std::deque<Job> m_jobs;
     bool m_closed = false;
     bool m_stopping = false;

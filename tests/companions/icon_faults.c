@@ -1,0 +1,104 @@
+/* An icon module that misbehaves on purpose, for the scanner's worker tests:
+ * what it does for a file depends on a word in the file's name.
+ *
+ *   "crash"  dereferences a null pointer: the worker process dies;
+ *   "hang"   writes the process id to "<path>.pid" and never answers;
+ *   "grow"   appends a byte to the file being examined (which the scanner's
+ *            hold on it refuses on Windows);
+ *   other    answers "no deception".
+ *
+ * Written against the icon module's binary layout, like icon_module.c. */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "companion_abi.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+typedef struct IconDetector IconDetector;
+typedef struct IconDetectorVtbl {
+    void(COMPANION_THISCALL* Slot0)(IconDetector* self);
+    uint8_t(COMPANION_THISCALL* CheckIcon)(IconDetector* self, const utf16_t* path);
+} IconDetectorVtbl;
+struct IconDetector {
+    const IconDetectorVtbl* vtbl;
+};
+
+/* The path as bytes; the tests name their files in ASCII. */
+static void Narrow(const utf16_t* path, char* out, size_t size) {
+    size_t n = 0;
+    while (path[n] != 0 && n + 1 < size) {
+        out[n] = (char)(path[n] < 0x80 ? path[n] : '?');
+        ++n;
+    }
+    out[n] = '\0';
+}
+
+static const char* LeafOf(const char* path) {
+    const char* leaf = path;
+    for (const char* at = path; *at != '\0'; ++at) {
+        if (*at == '/' || *at == '\\') {
+            leaf = at + 1;
+        }
+    }
+    return leaf;
+}
+
+static void Hang(const char* path) {
+    char marker[4200];
+    snprintf(marker, sizeof marker, "%s.pid", path);
+    FILE* file = fopen(marker, "w");
+    if (file != NULL) {
+#if defined(_WIN32)
+        fprintf(file, "%lu\n", (unsigned long)GetCurrentProcessId());
+#else
+        fprintf(file, "%ld\n", (long)getpid());
+#endif
+        fclose(file);
+    }
+    for (;;) {
+#if defined(_WIN32)
+        Sleep(1000);
+#else
+        sleep(1);
+#endif
+    }
+}
+
+static void COMPANION_THISCALL Slot0(IconDetector* self) {
+    (void)self;
+    abort();
+}
+
+static uint8_t COMPANION_THISCALL CheckIcon(IconDetector* self, const utf16_t* path) {
+    (void)self;
+    char narrow[4096];
+    Narrow(path, narrow, sizeof narrow);
+    const char* leaf = LeafOf(narrow);
+    if (strstr(leaf, "crash") != NULL) {
+        volatile int* nowhere = NULL;
+        *nowhere = 1;
+    } else if (strstr(leaf, "hang") != NULL) {
+        Hang(narrow);
+    } else if (strstr(leaf, "grow") != NULL) {
+        FILE* file = fopen(narrow, "ab");
+        if (file != NULL) {
+            fputc('x', file);
+            fclose(file);
+        }
+    }
+    return 0;
+}
+
+static const IconDetectorVtbl kVtbl = {Slot0, CheckIcon};
+static IconDetector g_detector = {&kVtbl};
+
+COMPANION_EXPORT int32_t COMPANION_CALL CreateObject(void** ppObject) {
+    *ppObject = &g_detector;
+    return 1;
+}
