@@ -60,10 +60,38 @@ vorn_wineserver_running() {
     return 1
 }
 
+# vorn_wine_dos_path PATH: the Windows path Wine gives the absolute Unix
+# PATH: Z: (the root file system) and backslashes, worked out here for plain
+# names; winepath for any other.
+vorn_wine_dos_path() {
+    if [[ $1 =~ ^/[A-Za-z0-9._/+-]*$ ]]; then
+        printf 'Z:%s\n' "${1//\//\\}"
+    else
+        winepath -w "$1"
+    fi
+}
+
 # vorn_wine_register_install BUILD INSTALL: sets the Brelmont.exe key's "Path"
 # in BUILD's prefix to INSTALL as a Windows path. Needs vorn_wine_env.
 vorn_wine_register_install() {
     local install_win
-    install_win=$(winepath -w "$2") || return 1
+    install_win=$(vorn_wine_dos_path "$2") || return 1
     wine reg add "HKLM\\$VORN_APP_PATHS_KEY" /v Path /t REG_SZ /d "$install_win" /f >/dev/null
+}
+
+# vorn_wine_install_registered BUILD INSTALL: true when BUILD's prefix already
+# has INSTALL registered, as far as the registry file the wineserver saves
+# tells (it saves a change within half a minute or so); reading it costs no
+# Wine process.
+vorn_wine_install_registered() {
+    local reg=$1/wineprefix/system.reg want
+    [ -f "$reg" ] || return 1
+    want=$(vorn_wine_dos_path "$2") || return 1
+    # The file doubles each backslash; names compare without regard to case.
+    KEY="[${VORN_APP_PATHS_KEY//\\/\\\\}]" WANT="\"Path\"=\"${want//\\/\\\\}\"" LC_ALL=C awk '
+        BEGIN { key = tolower(ENVIRON["KEY"]); want = tolower(ENVIRON["WANT"]) }
+        index(tolower($0), key) == 1 { inside = 1; next }
+        /^\[/ { inside = 0 }
+        inside && tolower($0) == want { found = 1 }
+        END { exit found ? 0 : 1 }' "$reg"
 }

@@ -43,5 +43,23 @@ for selection in 0 ep,bind all; do
     [ $win_status -eq $native_status ] ||
         fail "exit status $win_status on Windows, $native_status native (--select $selection)"
 done
+# scripts/scan, with more operands than a Windows command line holds: one
+# record each, the same on both targets.
+mkdir many
+for name in $(seq -w 1 40); do cp samples-native/bound.exe "many/$name.exe"; done
+operands=()
+for round in $(seq 1 50); do operands+=(many/*.exe); done
+VORN_SCAN_NO_BUILD=1 VORN_SCAN_BUILD=$win "$root/scripts/scan" --format tsv --select ext,ep,bind \
+    "${operands[@]}" >windows-scan.tsv 2>scan.err
+win_status=$?
+VORN_SCAN_NO_BUILD=1 VORN_SCAN_BUILD=$native "$root/scripts/scan" --native --format tsv --select ext,ep,bind \
+    "${operands[@]}" >native-scan.tsv 2>>scan.err
+native_status=$?
+[ "$(grep -c $'^8\tmany/' windows-scan.tsv)" -eq 2000 ] ||
+    fail "scripts/scan gave $(wc -l <windows-scan.tsv) records for 2000 operands: $(head -3 scan.err)"
+diff windows-scan.tsv native-scan.tsv >&2 || fail "scripts/scan and scripts/scan --native disagree"
+[ $win_status -eq 1 ] && [ $native_status -eq 1 ] ||
+    fail "scripts/scan exited $win_status, --native $native_status: $(head -3 scan.err)"
+
 echo "ok: both scanners print"
 cat native.tsv

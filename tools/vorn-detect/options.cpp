@@ -89,9 +89,9 @@ bool ParseSeconds(const std::string& text, unsigned& seconds) {
     return true;
 }
 
-const char* const kValueOptions[] = {"--select",  "--format",      "--module",    "-j",
-                                     "--jobs",    "--label",       "--separator", "--files-from",
-                                     "--timeout", "--worker-pipes"};
+const char* const kValueOptions[] = {"--select",      "--format",  "--module",      "-j",
+                                     "--jobs",        "--label",   "--separator",   "--files-from",
+                                     "--files-from0", "--timeout", "--worker-pipes"};
 
 bool TakesValue(const std::string& name) {
     for (const char* option : kValueOptions) {
@@ -208,12 +208,12 @@ ParseResult ParseOptions(const std::vector<std::string>& args, Options& options,
                 return ParseResult::kUsageError;
             }
             options.separator = value[0];
-        } else if (name == "--files-from") {
+        } else if (name == "--files-from" || name == "--files-from0") {
             if (value.empty()) {
-                error = "--files-from needs a file name, or - for standard input";
+                error = name + " needs a file name, or - for standard input";
                 return ParseResult::kUsageError;
             }
-            options.filesFrom = value;
+            options.lists.push_back({value, name == "--files-from0"});
         } else if (name == "--worker-pipes") {
             options.workerPipes = value;
         }
@@ -222,7 +222,12 @@ ParseResult ParseOptions(const std::vector<std::string>& args, Options& options,
         error = "--label must come before a PATH";
         return ParseResult::kUsageError;
     }
-    if (options.operands.empty() && options.filesFrom.empty() && options.workerPipes.empty()) {
+    // --null decides how the names of a --files-from list end, wherever it
+    // stands.
+    for (ListOption& list : options.lists) {
+        list.nulSeparated = list.nulSeparated || options.nullSeparated;
+    }
+    if (options.operands.empty() && options.lists.empty() && options.workerPipes.empty()) {
         error = "no PATH given (and no --files-from)";
         return ParseResult::kUsageError;
     }
@@ -249,6 +254,8 @@ const char* UsageText() {
            "  --files-from LIST  also examine the names in LIST, one per line (- for stdin)\n"
            "  --null, -0         names in LIST end with NUL, as find -print0 writes; records\n"
            "                     (tsv, json) end with NUL too\n"
+           "  --files-from0 LIST also examine the NUL-separated names in LIST (whatever --null\n"
+           "                     says of the records)\n"
            "  --module PATH      the module to load (default: beside vorn-detect)\n"
            "  --explain          print under each file the log lines it produced\n"
            "  -j N, --jobs N     N worker processes (default: one per core); the output is\n"
@@ -260,8 +267,8 @@ const char* UsageText() {
            "  --label TEXT       print the next PATH as TEXT (and files under it as TEXT/...)\n"
            "  --separator C      separator between names found below a folder: / or \\\n"
 #if defined(_WIN32)
-           "  --unix-paths       PATHs and LIST names are Unix paths (under Wine), shown as\n"
-           "                     given\n"
+           "  --unix-paths       every path given (PATHs, LISTs and their names, --module) is\n"
+           "                     a Unix path (under Wine); names are shown as given\n"
 #endif
            "  --progress         show progress on stderr even when it is not a terminal\n"
            "  -h, --help         this text\n"

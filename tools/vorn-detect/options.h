@@ -16,6 +16,12 @@ struct Operand {
     std::string label;  // shown instead of the path (empty: the path itself)
 };
 
+// A list of names to examine.
+struct ListOption {
+    std::string name;   // "-": standard input
+    bool nulSeparated;  // --files-from0 always; --files-from with --null
+};
+
 struct Options {
     int32_t selection = -1;  // DF_ALL
     Format format = Format::kText;
@@ -25,8 +31,8 @@ struct Options {
     bool inProcess = false;         // examine in the scanner's own process
     unsigned timeoutSeconds = 120;  // the longest one file may take in a worker; 0: no limit
     char separator = 0;             // 0: the platform's
-    std::string filesFrom;          // a list of names ("-": standard input); empty: none
-    bool nullSeparated = false;     // the list's names and the records end with NUL
+    std::vector<ListOption> lists;  // --files-from and --files-from0, in the order given
+    bool nullSeparated = false;     // --files-from's names and the records end with NUL
     bool unixPaths = false;         // names are Unix paths (the Windows scanner under Wine)
     bool progress = false;          // show progress even when stderr is not a terminal
     std::string workerPipes;        // set in a worker process: its ends of the pipes

@@ -29,6 +29,37 @@ constexpr char kNativeSeparator = '\\';
 constexpr char kNativeSeparator = '/';
 #endif
 
+// A path the user gave: under --unix-paths a Unix path, Wine maps it.
+bool GivenPath(const Options& options, const std::string& text, fs::path& path) {
+#if defined(_WIN32)
+    if (options.unixPaths) {
+        return WineDosPathOf(text, path);
+    }
+#else
+    (void)options;
+#endif
+    return PathFromDisplay(text, path);
+}
+
+std::unique_ptr<NameList> OpenList(const Options& options, const ListOption& list,
+                                   std::string& error) {
+    const char delimiter = list.nulSeparated ? '\0' : '\n';
+    if (list.name == "-") {
+        SetBinaryInput();
+        return std::make_unique<NameList>(stdin, false, delimiter, "standard input");
+    }
+    fs::path path;
+    std::FILE* stream = nullptr;
+    if (GivenPath(options, list.name, path)) {
+        stream = OpenForReading(path);
+    }
+    if (stream == nullptr) {
+        error = "cannot read the list " + list.name + ": " + LastOpenError();
+        return nullptr;
+    }
+    return std::make_unique<NameList>(stream, true, delimiter, list.name);
+}
+
 bool ModuleToLoad(const Options& options, fs::path& path, std::string& shown) {
     if (options.modulePath.empty()) {
         path = ProgramDir() / DefaultModuleName();
@@ -36,28 +67,7 @@ bool ModuleToLoad(const Options& options, fs::path& path, std::string& shown) {
         return true;
     }
     shown = options.modulePath;
-    return PathFromDisplay(options.modulePath, path);
-}
-
-std::unique_ptr<NameList> OpenList(const Options& options, std::string& error) {
-    if (options.filesFrom.empty()) {
-        return nullptr;
-    }
-    const char delimiter = options.nullSeparated ? '\0' : '\n';
-    if (options.filesFrom == "-") {
-        SetBinaryInput();
-        return std::make_unique<NameList>(stdin, false, delimiter, "standard input");
-    }
-    fs::path path;
-    std::FILE* stream = nullptr;
-    if (PathFromDisplay(options.filesFrom, path)) {
-        stream = OpenForReading(path);
-    }
-    if (stream == nullptr) {
-        error = "cannot read the list " + options.filesFrom + ": " + LastOpenError();
-        return nullptr;
-    }
-    return std::make_unique<NameList>(stream, true, delimiter, options.filesFrom);
+    return GivenPath(options, options.modulePath, path);
 }
 
 // What a worker is started with: the settings that shape an examination.
@@ -112,10 +122,13 @@ int RunScanner(const std::vector<std::string>& args) {
         Error("cannot load the module " + settings.shownModule + ": not a valid path");
         return kCannotRun;
     }
-    std::unique_ptr<NameList> list = OpenList(options, error);
-    if (!options.filesFrom.empty() && !list) {
-        Error(error);
-        return kCannotRun;
+    std::vector<std::unique_ptr<NameList>> lists;
+    for (const ListOption& given : options.lists) {
+        lists.push_back(OpenList(options, given, error));
+        if (!lists.back()) {
+            Error(error);
+            return kCannotRun;
+        }
     }
     std::vector<GivenName> operands;
     for (const Operand& operand : options.operands) {
@@ -127,7 +140,7 @@ int RunScanner(const std::vector<std::string>& args) {
     if (options.unixPaths && options.separator == 0) {
         sourceSettings.separator = '/';
     }
-    Source source(sourceSettings, std::move(operands), std::move(list));
+    Source source(sourceSettings, std::move(operands), std::move(lists));
 
     settings.examine = {options.selection, options.explain};
     settings.inProcess = options.inProcess;
@@ -137,7 +150,7 @@ int RunScanner(const std::vector<std::string>& args) {
         settings.jobs = settings.jobs == 0 ? 1 : settings.jobs;
     }
     settings.timeout = std::chrono::seconds(options.timeoutSeconds);
-    settings.workerArguments = WorkerArguments(options, settings.shownModule);
+    settings.workerArguments = WorkerArguments(options, DisplayOf(settings.modulePath));
     settings.report = {options.format, options.explain, options.nullSeparated};
     settings.progress = options.progress || StderrIsTerminal();
     return Run(settings, source, &Error);

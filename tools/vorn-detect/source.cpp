@@ -28,13 +28,20 @@ void NotExamined(Candidate& out, std::string display, Reason reason, std::string
 }  // namespace
 
 Source::Source(SourceSettings settings, std::vector<GivenName> operands,
-               std::unique_ptr<NameList> list)
-    : m_settings(settings), m_operands(std::move(operands)), m_list(std::move(list)) {}
+               std::vector<std::unique_ptr<NameList>> lists)
+    : m_settings(settings), m_operands(std::move(operands)), m_lists(std::move(lists)) {}
 
 Source::~Source() = default;
 
 bool Source::ListFailed(std::string& message) const {
-    return m_list != nullptr && m_list->Failed(message);
+    for (const std::unique_ptr<NameList>& list : m_lists) {
+        std::string why;
+        if (list->Failed(why)) {
+            message = list->Source() + ": " + why;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool Source::NextGiven(GivenName& given) {
@@ -42,9 +49,12 @@ bool Source::NextGiven(GivenName& given) {
         given = m_operands[m_nextOperand++];
         return true;
     }
-    if (m_list != nullptr && m_list->Next(given.text)) {
-        given.label.clear();
-        return true;
+    while (m_nextList < m_lists.size()) {
+        if (m_lists[m_nextList]->Next(given.text)) {
+            given.label.clear();
+            return true;
+        }
+        ++m_nextList;
     }
     return false;
 }

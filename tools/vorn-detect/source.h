@@ -44,13 +44,13 @@ struct SourceSettings {
 class Source {
   public:
     Source(SourceSettings settings, std::vector<GivenName> operands,
-           std::unique_ptr<NameList> list);
+           std::vector<std::unique_ptr<NameList>> lists);
     ~Source();
 
     // The next candidate; false when there are no more.
     bool Next(Candidate& out);
     uint64_t LinksSkipped() const { return m_linksSkipped; }
-    // True when the list could not be read to its end, with why.
+    // True when a list could not be read to its end, with why.
     bool ListFailed(std::string& message) const;
 
   private:
@@ -77,7 +77,8 @@ class Source {
     SourceSettings m_settings;
     std::vector<GivenName> m_operands;
     size_t m_nextOperand = 0;
-    std::unique_ptr<NameList> m_list;
+    std::vector<std::unique_ptr<NameList>> m_lists;
+    size_t m_nextList = 0;
     std::vector<Frame> m_stack;
     uint64_t m_linksSkipped = 0;
 };
