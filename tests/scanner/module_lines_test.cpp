@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "module_lines.h"
+#include "vorn/detect_faker.h"
+
+namespace vorn::scan {
+namespace {
+
+struct LineCase {
+    const char* text;  // as the module writes it, with a path
+    int32_t check;
+    Reason reason;
+    bool mapping;
+};
+
+TEST(ModuleLinesTest, EveryFailureLineNamesItsCheck) {
+    const LineCase cases[] = {
+        {"GetPeInfo 打开文件失败！Path: C:\\a.exe", DF_ENTRYPOINT, Reason::kCheckFailed, false},
+        {"CreateFileMapping 失败 ！Path: C:\\a.exe", DF_ENTRYPOINT, Reason::kCheckFailed, true},
+        {"MapViewOfFile 失败！Path: C:\\a.exe", DF_ENTRYPOINT, Reason::kTooLarge, false},
+        {"CheckBind 打开文件失败！Path: C:\\a.exe", DF_BIND, Reason::kCheckFailed, false},
+        {"CheckBind >> CreateFileMapping失败！Path: C:\\a.exe", DF_BIND, Reason::kCheckFailed,
+         true},
+        {"CheckBind >> MapViewOfFile失败！Path: C:\\a.exe", DF_BIND, Reason::kTooLarge, false},
+        {"扩展名列表配置文件加载失败，Path: C:\\k\\pim\\extlist.dat", DF_EXTENSION,
+         Reason::kCheckFailed, false},
+        {"加载模块失败,file=C:\\k\\pim\\VornDetectIcon.dll", DF_ICON, Reason::kCheckFailed, false},
+        {"获取VornDetectIcon.dll模块函数CreateObject地址失败", DF_ICON, Reason::kCheckFailed,
+         false},
+    };
+    for (const LineCase& c : cases) {
+        const LineMeaning meaning = MeaningOfLine(c.text);
+        EXPECT_EQ(meaning.check, c.check) << c.text;
+        EXPECT_EQ(meaning.reason, c.reason) << c.text;
+        EXPECT_EQ(meaning.mapping, c.mapping) << c.text;
+    }
+}
+
+// Level-5 lines that tell of the file, not of a failure to read it.
+TEST(ModuleLinesTest, LinesAboutTheFileItselfAreNoFailure) {
+    for (const char* text : {"pAddr == NULL || nLen <= 0", "GetPeInfo失败！Path: C:\\a.exe",
+                             "未检测到异常,file=C:\\a.exe", "检测到第二个PE头！"}) {
+        EXPECT_EQ(MeaningOfLine(text).check, 0) << text;
+    }
+    EXPECT_TRUE(IsIconModuleLoadedLine("加载模块VornDetectIcon.dll成功！"));
+    EXPECT_FALSE(IsIconModuleLoadedLine("加载模块失败,file=x"));
+}
+
+}  // namespace
+}  // namespace vorn::scan

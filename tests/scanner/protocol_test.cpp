@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "protocol.h"
+
+namespace vorn::scan::protocol {
+namespace {
+
+std::string BodyOf(const std::string& frame) {
+    const auto* header = reinterpret_cast<const unsigned char*>(frame.data());
+    EXPECT_EQ(FrameLength(header), frame.size() - 4);
+    return frame.substr(4);
+}
+
+OutcomeMessage SampleOutcome() {
+    OutcomeMessage message;
+    message.sequence = 0x1122334455667788ull;
+    message.outcome.bits = -1;
+    message.outcome.detectRan = true;
+    message.outcome.reason = Reason::kTooLarge;
+    message.outcome.message = "does not fit";
+    message.outcome.lines = {{2, 77, "未检测到异常,file=a"}, {5, 78, std::string("x\0y", 3)}};
+    return message;
+}
+
+Request SampleRequest() {
+    Request request;
+    request.sequence = 42;
+    request.nativePath = std::string("a/\xff\0b", 5);
+    request.modulePath = u"a\\";
+    request.modulePath += static_cast<char16_t>(0xD800);
+    request.modulePath += u"b";
+    return request;
+}
+
+TEST(ProtocolTest, MessagesComeBackAsTheyWent) {
+    const OutcomeMessage sent = SampleOutcome();
+    const std::optional<OutcomeMessage> got = DecodeOutcome(BodyOf(EncodeOutcome(sent)));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->sequence, sent.sequence);
+    EXPECT_EQ(got->outcome.bits, -1);
+    EXPECT_TRUE(got->outcome.detectRan);
+    EXPECT_EQ(got->outcome.reason, Reason::kTooLarge);
+    EXPECT_EQ(got->outcome.message, "does not fit");
+    ASSERT_EQ(got->outcome.lines.size(), 2u);
+    EXPECT_EQ(got->outcome.lines[0].level, 2);
+    EXPECT_EQ(got->outcome.lines[0].threadId, 77u);
+    EXPECT_EQ(got->outcome.lines[0].text, "未检测到异常,file=a");
+    EXPECT_EQ(got->outcome.lines[1].text, std::string("x\0y", 3));
+
+    const Request request = SampleRequest();
+    const std::optional<Request> back = DecodeRequest(BodyOf(EncodeRequest(request)));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->sequence, 42u);
+    EXPECT_EQ(back->nativePath, request.nativePath);
+    EXPECT_EQ(back->modulePath, request.modulePath);
+
+    Hello hello;
+    hello.start.ok = false;
+    hello.start.error = "cannot load the module m: gone";
+    hello.start.icon = IconState::kUnavailable;
+    hello.start.iconMessage = "no icon module";
+    const std::optional<Hello> greeted = DecodeHello(BodyOf(EncodeHello(hello)));
+    ASSERT_TRUE(greeted);
+    EXPECT_FALSE(greeted->start.ok);
+    EXPECT_EQ(greeted->start.error, hello.start.error);
+    EXPECT_EQ(greeted->start.icon, IconState::kUnavailable);
+    EXPECT_EQ(greeted->start.iconMessage, "no icon module");
+}
+
+// Every shortened and every lengthened body is refused: nothing is read
+// past what arrived, and nothing is taken from what should not be there.
+TEST(ProtocolTest, EveryPrefixAndAnyTrailingByteIsRefused) {
+    const std::string outcome = BodyOf(EncodeOutcome(SampleOutcome()));
+    const std::string request = BodyOf(EncodeRequest(SampleRequest()));
+    for (size_t n = 0; n < outcome.size(); ++n) {
+        EXPECT_FALSE(DecodeOutcome(outcome.substr(0, n))) << n;
+    }
+    for (size_t n = 0; n < request.size(); ++n) {
+        EXPECT_FALSE(DecodeRequest(request.substr(0, n))) << n;
+    }
+    EXPECT_FALSE(DecodeOutcome(outcome + "x"));
+    EXPECT_FALSE(DecodeRequest(request + "x"));
+}
+
+TEST(ProtocolTest, AMessageOfAnotherKindOrWithUnknownValuesIsRefused) {
+    const std::string outcome = BodyOf(EncodeOutcome(SampleOutcome()));
+    EXPECT_FALSE(DecodeRequest(outcome));
+    EXPECT_EQ(KindOf(outcome), Kind::kOutcome);
+    EXPECT_FALSE(KindOf(""));
+    EXPECT_FALSE(KindOf("\x09"));
+
+    // The reason byte follows the sequence (8), the bits (4) and the flag (1).
+    std::string unknownReason = outcome;
+    unknownReason[1 + 8 + 4 + 1] = static_cast<char>(static_cast<int>(kLastReason) + 1);
+    EXPECT_FALSE(DecodeOutcome(unknownReason));
+    std::string badFlag = outcome;
+    badFlag[1 + 8 + 4] = 2;
+    EXPECT_FALSE(DecodeOutcome(badFlag));
+}
+
+TEST(ProtocolTest, ACountBeyondTheBodyIsRefusedWithoutAllocatingIt) {
+    OutcomeMessage message;
+    std::string body = BodyOf(EncodeOutcome(message));
+    // The line count is the body's last four bytes here.
+    body.replace(body.size() - 4, 4, "\xff\xff\xff\x7f");
+    EXPECT_FALSE(DecodeOutcome(body));
+    Request request;
+    std::string units = BodyOf(EncodeRequest(request));
+    units.replace(units.size() - 4, 4, "\xff\xff\xff\xff");
+    EXPECT_FALSE(DecodeRequest(units));
+}
+
+}  // namespace
+}  // namespace vorn::scan::protocol
