@@ -18,6 +18,7 @@
 #include "icon_encoding.h"
 #include "icon_samples.h"
 #include "pe_builder.h"
+#include "protocol.h"
 #include "support/inputs.h"
 
 namespace {
@@ -171,6 +172,26 @@ std::vector<Seed> IconImages() {
     return seeds;
 }
 
+// The worker protocol's three messages, as frame bodies.
+std::vector<Seed> ProtocolBodies() {
+    namespace protocol = vorn::scan::protocol;
+    protocol::Hello hello;
+    hello.start.ok = true;
+    hello.start.tapInstalled = true;
+    protocol::Request request;
+    request.sequence = 7;
+    request.nativePath = "/tmp/samples/bound.exe";
+    request.modulePath = u"/tmp/samples/bound.exe";
+    protocol::OutcomeMessage outcome;
+    outcome.sequence = 7;
+    outcome.outcome.bits = 8;
+    outcome.outcome.detectRan = true;
+    outcome.outcome.lines = {{2, 1, "检测到PE捆绑行为！Path: /tmp/samples/bound.exe"}};
+    return {{"hello", protocol::EncodeHello(hello).substr(4)},
+            {"request", protocol::EncodeRequest(request).substr(4)},
+            {"outcome", protocol::EncodeOutcome(outcome).substr(4)}};
+}
+
 void WriteSeeds(const fs::path& dir, const std::vector<Seed>& seeds) {
     fs::create_directories(dir);
     for (const Seed& seed : seeds) {
@@ -203,5 +224,6 @@ int main(int argc, char** argv) {
     WriteSeeds(out / "extension_match", MatchInputs());
     WriteSeeds(out / "icon_resources", IconFiles());
     WriteSeeds(out / "icon_image", IconImages());
+    WriteSeeds(out / "scan_protocol", ProtocolBodies());
     return 0;
 }

@@ -283,8 +283,9 @@ const char* UsageText() {
            "  1  something found (whatever else happened, unless the output failed)\n"
            "  2  nothing found, and some file or folder could not be examined, a list could\n"
            "     not be read to its end, or the output could not be written\n"
-           "  3  nothing was scanned: a usage error, or the module or its workers could\n"
-           "     not be started\n";
+           "  3  nothing was scanned: a usage error, a list that cannot be opened, the\n"
+           "     module or its first worker could not be started, or the icon check is\n"
+           "     selected and cannot run\n";
 }
 
 }  // namespace vorn::scan
