@@ -1,7 +1,6 @@
 #include "corpus.h"
 
 #include <cstdio>
-#include <random>
 
 #include "pe_builder.h"
 
@@ -34,42 +33,48 @@ pe::PeBuilder PlainImage(std::mt19937& random, bool is64) {
 
 }  // namespace
 
+CorpusFile CorpusMaker::Next() {
+    std::mt19937& random = m_random;
+    const size_t i = m_index++;
+    char stem[32];
+    std::snprintf(stem, sizeof stem, "file%05zu", i);
+    CorpusFile file;
+    file.name = stem;
+    switch (i % 8) {
+        case 4: {  // the entry point in the second section
+            pe::PeBuilder image = PlainImage(random, false);
+            file.bytes = image.EntryPoint(0x3010).Build();
+            file.name += ".exe";
+            break;
+        }
+        case 5:  // a 64-bit image
+            file.bytes = PlainImage(random, true).Build();
+            file.name += ".exe";
+            break;
+        case 6: {  // another image appended
+            pe::PeBuilder image = PlainImage(random, false);
+            file.bytes = image.AppendImage(PlainImage(random, false)).Build();
+            file.name += ".exe";
+            break;
+        }
+        case 7:  // a decoy extension in front of the real one
+            file.bytes = PlainImage(random, false).Build();
+            file.name += ".pdf.exe";
+            break;
+        default:
+            file.bytes = PlainImage(random, false).Build();
+            file.name += i % 2 == 0 ? ".exe" : ".dll";
+            break;
+    }
+    return file;
+}
+
 std::vector<CorpusFile> MakeCorpus(size_t count, uint32_t seed) {
-    std::mt19937 random(seed);
+    CorpusMaker maker(seed);
     std::vector<CorpusFile> files;
     files.reserve(count);
     for (size_t i = 0; i < count; ++i) {
-        char stem[32];
-        std::snprintf(stem, sizeof stem, "file%05zu", i);
-        CorpusFile file;
-        file.name = stem;
-        switch (i % 8) {
-            case 4: {  // the entry point in the second section
-                pe::PeBuilder image = PlainImage(random, false);
-                file.bytes = image.EntryPoint(0x3010).Build();
-                file.name += ".exe";
-                break;
-            }
-            case 5:  // a 64-bit image
-                file.bytes = PlainImage(random, true).Build();
-                file.name += ".exe";
-                break;
-            case 6: {  // another image appended
-                pe::PeBuilder image = PlainImage(random, false);
-                file.bytes = image.AppendImage(PlainImage(random, false)).Build();
-                file.name += ".exe";
-                break;
-            }
-            case 7:  // a decoy extension in front of the real one
-                file.bytes = PlainImage(random, false).Build();
-                file.name += ".pdf.exe";
-                break;
-            default:
-                file.bytes = PlainImage(random, false).Build();
-                file.name += i % 2 == 0 ? ".exe" : ".dll";
-                break;
-        }
-        files.push_back(std::move(file));
+        files.push_back(maker.Next());
     }
     return files;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,18 @@ namespace vorn::bench {
 struct CorpusFile {
     std::string name;   // a file name, unique in the corpus
     std::string bytes;  // its content
+};
+
+// Makes the corpus's files one at a time: the i-th file of a corpus, the
+// same for the same seed and order of calls.
+class CorpusMaker {
+  public:
+    explicit CorpusMaker(uint32_t seed = 1) : m_random(seed) {}
+    CorpusFile Next();
+
+  private:
+    std::mt19937 m_random;
+    size_t m_index = 0;
 };
 
 // `count` files, the same for the same `seed`. Their sections hold random

@@ -1,7 +1,7 @@
 /* An icon module that misbehaves on purpose, for the scanner's worker tests:
  * what it does for a file depends on a word in the file's name.
  *
- *   "crash"  dereferences a null pointer: the worker process dies;
+ *   "crash"  writes to an unmapped address: the worker process dies;
  *   "hang"   writes the process id to "<path>.pid" and never answers;
  *   "grow"   appends a byte to the file being examined (which the scanner's
  *            hold on it refuses on Windows);
@@ -70,6 +70,10 @@ static void Hang(const char* path) {
     }
 }
 
+/* An address no process maps (and not null, which a sanitizer would report
+ * rather than let crash), unknown to the compiler. */
+static volatile uintptr_t g_nowhere = 8;
+
 static void COMPANION_THISCALL Slot0(IconDetector* self) {
     (void)self;
     abort();
@@ -81,8 +85,7 @@ static uint8_t COMPANION_THISCALL CheckIcon(IconDetector* self, const utf16_t* p
     Narrow(path, narrow, sizeof narrow);
     const char* leaf = LeafOf(narrow);
     if (strstr(leaf, "crash") != NULL) {
-        volatile int* nowhere = NULL;
-        *nowhere = 1;
+        *(volatile int*)g_nowhere = 1;
     } else if (strstr(leaf, "hang") != NULL) {
         Hang(narrow);
     } else if (strstr(leaf, "grow") != NULL) {
