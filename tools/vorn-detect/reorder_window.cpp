@@ -4,7 +4,8 @@
 
 namespace vorn::scan {
 
-ReorderWindow::ReorderWindow(size_t capacity) : m_capacity(capacity == 0 ? 1 : capacity) {}
+ReorderWindow::ReorderWindow(size_t capacity, std::function<void()> afterBatch)
+    : m_capacity(capacity == 0 ? 1 : capacity), m_afterBatch(std::move(afterBatch)) {}
 
 uint64_t ReorderWindow::Add(std::string display, const EmitFn& emit) {
     uint64_t sequence = 0;
@@ -23,6 +24,7 @@ uint64_t ReorderWindow::Add(std::string display, const EmitFn& emit) {
 }
 
 void ReorderWindow::Complete(uint64_t sequence, Outcome outcome) {
+    bool front = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (sequence < m_front || sequence - m_front >= m_slots.size()) {
@@ -31,8 +33,12 @@ void ReorderWindow::Complete(uint64_t sequence, Outcome outcome) {
         Slot& slot = m_slots[static_cast<size_t>(sequence - m_front)];
         slot.record.outcome = std::move(outcome);
         slot.done = true;
+        front = sequence == m_front;
     }
-    m_filled.notify_all();
+    // Only the front is ever waited for.
+    if (front) {
+        m_filled.notify_all();
+    }
 }
 
 void ReorderWindow::EmitReady(const EmitFn& emit) {
@@ -67,6 +73,9 @@ void ReorderWindow::Emit(const EmitFn& emit, uint64_t until, bool wait) {
         // Outside the lock: the output may be slow, the workers go on.
         for (Record& record : ready) {
             emit(record);
+        }
+        if (!ready.empty() && m_afterBatch) {
+            m_afterBatch();
         }
         if (finished) {
             return;

@@ -27,7 +27,9 @@ using EmitFn = std::function<void(Record& record)>;
 
 class ReorderWindow {
   public:
-    explicit ReorderWindow(size_t capacity);
+    // `afterBatch` runs on the emitting thread after each run of records
+    // that left together, before the window waits for more.
+    ReorderWindow(size_t capacity, std::function<void()> afterBatch = nullptr);
 
     // Takes the next slot (sequence numbers count from 0), first emitting, on
     // the calling thread, the records that must leave to make room.
@@ -48,6 +50,7 @@ class ReorderWindow {
     void Emit(const EmitFn& emit, uint64_t until, bool wait);
 
     const size_t m_capacity;
+    const std::function<void()> m_afterBatch;
     std::mutex m_mutex;
     std::condition_variable m_filled;
     std::deque<Slot> m_slots;  // m_slots[0] is sequence m_front

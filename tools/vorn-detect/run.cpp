@@ -49,7 +49,11 @@ int Run(const RunSettings& settings, Source& source,
     // The examiner: this process's own, or the workers'.
     std::unique_ptr<Examiner> examiner;
     std::unique_ptr<WorkerPool> pool;
-    ReorderWindow window(WindowSize(settings.inProcess ? 1 : settings.jobs));
+    // Records reach the system as soon as they can leave, before the scanner
+    // waits for the next: a scan cut short keeps every record it finished.
+    Output out(stdout);
+    ReorderWindow window(WindowSize(settings.inProcess ? 1 : settings.jobs),
+                         [&out] { out.Flush(); });
     ExaminerStart start;
     if (settings.inProcess) {
         examiner = std::make_unique<Examiner>();
@@ -69,7 +73,6 @@ int Run(const RunSettings& settings, Source& source,
         return kCannotRun;
     }
 
-    Output out(stdout);
     std::unique_ptr<Reporter> reporter = MakeReporter(settings.report, out, warn);
     Summary summary;
     uint64_t emitted = 0;
@@ -80,9 +83,6 @@ int Run(const RunSettings& settings, Source& source,
         progress.Clear();
         reporter->Write(record);
         summary.Add(record.outcome);
-        // Each record reaches the system before the next, so that a scan
-        // cut short keeps every record it finished.
-        out.Flush();
         progress.Examined(++emitted);
     };
 

@@ -5,6 +5,13 @@
 
 namespace vorn::scan {
 
+namespace {
+
+// Files in flight per worker: the one it examines and the next.
+constexpr size_t kAhead = 2;
+
+}  // namespace
+
 WorkerPool::WorkerPool(unsigned count, std::vector<std::string> arguments,
                        std::chrono::milliseconds timeout, CompleteFn complete)
     : m_count(count == 0 ? 1 : count),
@@ -72,11 +79,13 @@ void WorkerPool::Submit(Job job) {
     m_jobsChanged.notify_one();
 }
 
-bool WorkerPool::TakeJob(Job& job) {
+bool WorkerPool::TakeJob(Job& job, bool wait) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    ++m_idle;
-    m_jobsChanged.wait(lock, [&] { return m_stopping || m_closed || !m_jobs.empty(); });
-    --m_idle;
+    if (wait) {
+        ++m_idle;
+        m_jobsChanged.wait(lock, [&] { return m_stopping || m_closed || !m_jobs.empty(); });
+        --m_idle;
+    }
     if (m_stopping || m_jobs.empty()) {
         return false;
     }
@@ -85,11 +94,75 @@ bool WorkerPool::TakeJob(Job& job) {
     return true;
 }
 
+void WorkerPool::MarkBusy(Channel& channel, bool busy) {
+    std::lock_guard<std::mutex> lock(channel.mutex);
+    channel.busy = busy;
+    channel.timedOut = false;
+    channel.busySince = std::chrono::steady_clock::now();
+}
+
 void WorkerPool::Serve(Channel& channel) {
-    Job job;
-    while (TakeJob(job)) {
-        m_complete(job.sequence, ExamineOn(channel, job));
+    // Handed to the worker, in its order: it examines the front one while the
+    // next waits in the pipe, so it never waits for this thread between two
+    // files.
+    std::deque<Job> sent;
+    // Taken from the queue but never examined: the next worker gets them first.
+    std::deque<Job> pending;
+    for (;;) {
+        bool delivered = true;
+        while (sent.size() < kAhead) {
+            Job job;
+            if (!pending.empty()) {
+                job = std::move(pending.front());
+                pending.pop_front();
+            } else if (!TakeJob(job, sent.empty())) {
+                break;
+            }
+            if (!channel.worker) {
+                ExaminerStart start;
+                if (!StartWorker(channel, start)) {
+                    m_complete(job.sequence,
+                               Outcome::NotExamined(Reason::kWorkerFailed,
+                                                    "cannot start a worker: " + start.error));
+                    continue;
+                }
+            }
+            protocol::Request request;
+            request.sequence = job.sequence;
+            request.nativePath = NativeBytesOf(job.native);
+            request.modulePath = job.modulePath;
+            delivered = channel.worker->Pipes().Send(protocol::EncodeRequest(request));
+            if (sent.empty()) {
+                MarkBusy(channel, true);
+            }
+            sent.push_back(std::move(job));
+            if (!delivered) {
+                break;
+            }
+        }
+        if (sent.empty()) {
+            break;
+        }
+        std::string body;
+        std::optional<protocol::OutcomeMessage> answer;
+        if (channel.worker->Pipes().Receive(body)) {
+            answer = protocol::DecodeOutcome(body);
+        }
+        bool timedOut = false;
+        {
+            std::lock_guard<std::mutex> lock(channel.mutex);
+            timedOut = channel.timedOut;
+        }
+        if (answer && answer->sequence == sent.front().sequence && !timedOut) {
+            m_complete(sent.front().sequence, std::move(answer->outcome));
+            sent.pop_front();
+            MarkBusy(channel, !sent.empty());
+            continue;
+        }
+        ReplaceFailedWorker(channel, sent, pending, delivered || sent.size() > 1, timedOut,
+                            answer.has_value());
     }
+    MarkBusy(channel, false);
     std::unique_ptr<WorkerProcess> worker;
     {
         std::lock_guard<std::mutex> lock(channel.mutex);
@@ -99,65 +172,43 @@ void WorkerPool::Serve(Channel& channel) {
     worker.reset();
 }
 
-Outcome WorkerPool::ExamineOn(Channel& channel, const Job& job) {
-    protocol::Request request;
-    request.sequence = job.sequence;
-    request.nativePath = NativeBytesOf(job.native);
-    request.modulePath = job.modulePath;
-    const std::string frame = protocol::EncodeRequest(request);
-
-    // A worker that is gone before it takes the file is replaced, once.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!channel.worker) {
-            ExaminerStart start;
-            if (!StartWorker(channel, start)) {
-                return Outcome::NotExamined(Reason::kWorkerFailed,
-                                            "cannot start a worker: " + start.error);
-            }
-        }
-        {
-            std::lock_guard<std::mutex> lock(channel.mutex);
-            channel.busy = true;
-            channel.timedOut = false;
-            channel.busySince = std::chrono::steady_clock::now();
-        }
-        WorkerProcess& worker = *channel.worker;
-        const bool sent = worker.Pipes().Send(frame);
-        std::string body;
-        std::optional<protocol::OutcomeMessage> answer;
-        if (sent && worker.Pipes().Receive(body)) {
-            answer = protocol::DecodeOutcome(body);
-        }
-        bool timedOut = false;
-        {
-            std::lock_guard<std::mutex> lock(channel.mutex);
-            channel.busy = false;
-            timedOut = channel.timedOut;
-        }
-        if (answer && answer->sequence == job.sequence && !timedOut) {
-            return std::move(answer->outcome);
-        }
-        std::unique_ptr<WorkerProcess> failed;
-        {
-            std::lock_guard<std::mutex> lock(channel.mutex);
-            failed = std::move(channel.worker);
-        }
-        failed->Kill();
-        const std::string howEnded = failed->Wait();
-        if (!sent && attempt == 0) {
-            continue;
-        }
-        if (timedOut) {
-            return Outcome::NotExamined(
-                Reason::kWorkerFailed,
-                "no answer within " + std::to_string(m_timeout.count() / 1000) + " s; ended");
-        }
-        return Outcome::NotExamined(Reason::kWorkerFailed,
-                                    answer
-                                        ? "the worker answered for another file (" + howEnded + ")"
-                                        : "the worker ended while examining it: " + howEnded);
+void WorkerPool::ReplaceFailedWorker(Channel& channel, std::deque<Job>& sent,
+                                     std::deque<Job>& pending, bool frontDelivered, bool timedOut,
+                                     bool misanswered) {
+    std::unique_ptr<WorkerProcess> failed;
+    {
+        std::lock_guard<std::mutex> lock(channel.mutex);
+        failed = std::move(channel.worker);
+        channel.busy = false;
     }
-    return Outcome::NotExamined(Reason::kWorkerFailed, "the worker could not be given the file");
+    failed->Kill();
+    const std::string howEnded = failed->Wait();
+    Job& front = sent.front();
+    // A worker gone before the front file reached it (ended from outside
+    // while it waited) does not cost that file, unless it happens again.
+    if (!frontDelivered && ++front.undelivered < 2) {
+        pending.push_front(std::move(front));
+        sent.pop_front();
+        return;
+    }
+    // The front file was being examined: it cost the worker.
+    std::string why;
+    if (!frontDelivered) {
+        why = "no worker could be given the file: " + howEnded;
+    } else if (timedOut) {
+        why = "no answer within " + std::to_string(m_timeout.count() / 1000) + " s; ended";
+    } else if (misanswered) {
+        why = "the worker answered for another file; ended";
+    } else {
+        why = "the worker ended while examining it: " + howEnded;
+    }
+    m_complete(front.sequence, Outcome::NotExamined(Reason::kWorkerFailed, why));
+    sent.pop_front();
+    // The others were never examined: the next worker takes them, in order.
+    while (!sent.empty()) {
+        pending.push_front(std::move(sent.back()));
+        sent.pop_back();
+    }
 }
 
 void WorkerPool::Watch() {

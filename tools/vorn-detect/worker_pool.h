@@ -1,8 +1,9 @@
 // Worker processes fed from one queue. Each worker has a channel thread here
-// that hands it one file at a time and waits for the outcome. A worker that
-// dies, or gives no answer within the time limit, gives its file a "worker
-// failed" outcome and is replaced by a new one for the next file. Workers
-// start as the queue needs them, up to the count.
+// that hands it files (the one it examines and the next) and takes their
+// outcomes in order. A worker that dies, or gives no answer within the time
+// limit, gives the file it was examining a "worker failed" outcome and is
+// replaced; the file it had not begun goes to the new worker. Workers start
+// as the queue needs them, up to the count.
 #pragma once
 
 #include <chrono>
@@ -27,6 +28,7 @@ struct Job {
     uint64_t sequence = 0;
     std::filesystem::path native;
     std::u16string modulePath;
+    unsigned undelivered = 0;  // workers that were gone before it reached them
 };
 
 using CompleteFn = std::function<void(uint64_t sequence, Outcome outcome)>;
@@ -64,8 +66,11 @@ class WorkerPool {
 
     bool StartWorker(Channel& channel, ExaminerStart& start);
     void Serve(Channel& channel);
-    Outcome ExamineOn(Channel& channel, const Job& job);
-    bool TakeJob(Job& job);
+    void ReplaceFailedWorker(Channel& channel, std::deque<Job>& sent, std::deque<Job>& pending,
+                             bool frontDelivered, bool timedOut, bool misanswered);
+    // The next job; waits for one when `wait`, else answers false at once.
+    bool TakeJob(Job& job, bool wait);
+    void MarkBusy(Channel& channel, bool busy);
     void Watch();
 
     const unsigned m_count;
