@@ -1,6 +1,7 @@
 #include "checks/extension_list.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 
 #include "install/install_dirs.h"
@@ -19,6 +20,11 @@ constexpr const char16_t kListFile[] = u"pim\\extlist.dat";
 
 // One read takes at most kLineBuffer - 1 bytes and stops after the first LF.
 constexpr int kLineBuffer = 100;
+
+// A list of decoy extensions is small. A larger file, or one that grows past
+// this while it is read, is refused like a file that cannot be read; so is
+// anything but a regular file (a device or a pipe may never end).
+constexpr uint64_t kMaxListFileBytes = uint64_t{1} << 20;
 
 void RemoveAll(std::u16string& text, char16_t unit) {
     text.erase(std::remove(text.begin(), text.end(), unit), text.end());
@@ -63,9 +69,9 @@ bool ExtensionList::LoadExtensionList() {
             LogInfo(kLogModule, u"扩展名列表配置文件不存在，加载默认扩展名列表！\n");
         }
     } catch (...) {
-        // Out of memory while the list fills (the file has no size limit). The
-        // file is already closed; the list stays empty and unloaded, so the
-        // next check tries again. Reported like a file that would not open.
+        // Out of memory while the list fills. The file is already closed; the
+        // list stays empty and unloaded, so the next check tries again.
+        // Reported like a file that would not open.
         m_vecExtensions.clear();
         if (readingFile) {
             Log(LOG_ERROR, kLogModule, u"扩展名列表配置文件加载失败，Path: %s\n", path.c_str());
@@ -78,7 +84,7 @@ bool ExtensionList::LoadExtensionList() {
 }
 
 bool ExtensionList::ReadListFile(const std::u16string& path) {
-    vorn::platform::TextFile file = vorn::platform::TextFile::Open(path.c_str());
+    vorn::platform::TextFile file = vorn::platform::TextFile::Open(path.c_str(), kMaxListFileBytes);
     if (!file.IsOpen()) {
         return false;
     }

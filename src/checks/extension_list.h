@@ -10,7 +10,8 @@ class ExtensionList {
   public:
     // Fills the list from the engine directory's "pim\extlist.dat", or with the
     // built-in defaults when there is no such file. False when the file exists
-    // but cannot be opened; the list is then empty and not loaded.
+    // but cannot be opened or read, is not a regular file, or holds more than
+    // 1 MiB; the list is then empty and not loaded.
     bool LoadExtensionList();
 
     // True when the text between the last two dots of `path` is one of the
@@ -23,7 +24,7 @@ class ExtensionList {
 
   private:
     // Reads the list file's entries into the list; false when it cannot be
-    // opened or a read fails.
+    // opened or a read fails (the size bound passed included).
     bool ReadListFile(const std::u16string& path);
 
     std::vector<std::u16string> m_vecExtensions;

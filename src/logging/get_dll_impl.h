@@ -9,10 +9,11 @@ using ComponentProc = void (*)();
 
 class CGetDllImpl {
   public:
-    virtual ~CGetDllImpl() = default;
-
-    // The full path of the DLL to load.
+    // The full path of the DLL to load. The first slot of the table: declared
+    // before the destructor, whose slots follow it.
     virtual std::u16string GetDllPath() = 0;
+
+    virtual ~CGetDllImpl() = default;
 
     // Loads the DLL once and resolves the pair; true when both exports exist.
     // The DLL stays loaded either way. A path that is not fully qualified is

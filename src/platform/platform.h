@@ -134,7 +134,8 @@ class RegistryKey {
 std::u16string ThreadAnsiToUtf16(const char* text, size_t length);
 
 // A file read through the C runtime's text mode: CR LF reaches the reader as
-// LF, a lone CR is kept, and the byte 0x1A ends the file.
+// LF, a lone CR is kept, and the byte 0x1A ends the file. Only a regular file
+// opens, and only up to a size given at the open.
 class TextFile {
   public:
     TextFile() = default;
@@ -145,16 +146,20 @@ class TextFile {
     TextFile& operator=(const TextFile&) = delete;
 
     // Opens with the runtime's wide-path open in mode "r"; other processes may
-    // read and write the file meanwhile.
-    static TextFile Open(const char16_t* path);
+    // read and write the file meanwhile. Anything but a regular file (a
+    // device, a pipe, a folder), and a file of more than `maxBytes` bytes, does
+    // not open.
+    static TextFile Open(const char16_t* path, uint64_t maxBytes);
 
     bool IsOpen() const { return m_stream != nullptr; }
     // The stream's end-of-file indicator.
     bool AtEnd() const;
-    // The stream's error indicator.
+    // The stream's error indicator. Also set, for good, once more than
+    // `maxBytes` bytes have been taken from the file (it grew while read).
     bool HasError() const;
     // Reads one line, as fgets does: at most size - 1 bytes, stopping after the
-    // first LF, NUL-terminated. False when nothing was read.
+    // first LF, NUL-terminated. False when nothing was read, and from the read
+    // that passes the size bound on (the buffer's contents are then undefined).
     bool ReadLine(char* buffer, int size);
 
   private:

@@ -9,6 +9,7 @@
 #include "expected_lines.h"
 #include "held_open.h"
 #include "install_tree.h"
+#include "open_handles.h"
 #include "pe_builder.h"
 
 namespace vorn::test {
@@ -175,9 +176,10 @@ TEST_P(EntryPointCaseTest, AnswersAndLogsInOrder) {
 
     EXPECT_EQ(CheckEntryPoint(path.c_str()), c.anomaly);
     EXPECT_EQ(tree.Recorder().Lines(), WithPath(*c.lines, path));
-    // Nothing of the file is left open (on Windows an open handle or view
-    // would keep it from being removed).
-    EXPECT_TRUE(fs::remove(tree.Scratch() / "files" / "image.exe"));
+    // Nothing of the file is left open or mapped.
+    const fs::path file = tree.Scratch() / "files" / "image.exe";
+    EXPECT_TRUE(NobodyHoldsOpen(file));
+    EXPECT_TRUE(fs::remove(file));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, EntryPointCaseTest, ::testing::ValuesIn(kCases),

@@ -83,6 +83,9 @@ COMPANION_EXPORT int32_t COMPANION_CALL CreateObject(void** ppObject) {
         case ICON_SUCCEED_WITHOUT_OBJECT:
             *ppObject = NULL;
             return 1;
+        case ICON_FAIL_WITH_OBJECT:
+            *ppObject = &g_detector;
+            return 0;
         default:
             return 0;
     }

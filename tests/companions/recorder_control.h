@@ -12,4 +12,22 @@ enum {
 
 #define RECORDER_MAX_FACTORY_CALLS 16
 
+/* Whether the watched file (RecorderWatchFile) was held open when a line
+ * arrived. */
+enum {
+    RECORDER_FILE_UNWATCHED = 0, /* no file was watched */
+    RECORDER_FILE_HELD = 1,      /* held open */
+    RECORDER_FILE_NOT_HELD = 2,  /* not held open */
+    RECORDER_FILE_UNKNOWN = 3,   /* could not be told */
+};
+
+/* A watched file's name as the platform spells it: UTF-16 on Windows, the
+ * native bytes elsewhere. */
+#if defined(_WIN32)
+#include <wchar.h>
+typedef wchar_t recorder_path_char;
+#else
+typedef char recorder_path_char;
+#endif
+
 #endif

@@ -6,12 +6,24 @@
  * (level, module, text) for the test to read through the Recorder* exports.
  * The test loads this DLL itself from the install before the module does, so
  * both see the same instance, and sets its behaviour with RecorderConfigure.
+ * With RecorderWatchFile it also notes, at each line, whether a file is held
+ * open at that moment (Windows: an open that shares nothing meets a sharing
+ * violation; elsewhere: a descriptor of this process names the file).
  *
  * Built twice: once whole, and once without "ReleaseObject"
  * (RECORDER_NO_RELEASE), which the module must then refuse. */
+#include <errno.h>
 #include <stdatomic.h>
 #include <stdlib.h>
 #include <string.h>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
 
 #include "companion_abi.h"
 #include "recorder_control.h"
@@ -32,6 +44,7 @@ struct Writer {
 typedef struct Line {
     int32_t level;
     int32_t writerVersion;
+    int32_t fileState; /* RECORDER_FILE_* */
     utf16_t* module;
     utf16_t* text;
 } Line;
@@ -45,6 +58,14 @@ static int32_t g_lineCapacity;
 static int32_t g_factoryVersions[RECORDER_MAX_FACTORY_CALLS];
 static int32_t g_factoryCalls;
 static atomic_int g_levelQueries;
+
+#if defined(_WIN32)
+static wchar_t* g_watched;
+#else
+static int g_watching;
+static dev_t g_watchedDevice;
+static ino_t g_watchedInode;
+#endif
 
 static void Lock(void) {
     while (atomic_flag_test_and_set_explicit(&g_lock, memory_order_acquire)) {
@@ -71,6 +92,53 @@ static utf16_t* Copy16(const utf16_t* text) {
     return copy;
 }
 
+/* The watched file's state now; called with the lock held. Leaves the
+ * caller's last error as it was. */
+#if defined(_WIN32)
+static int32_t WatchedFileState(void) {
+    if (g_watched == NULL) {
+        return RECORDER_FILE_UNWATCHED;
+    }
+    DWORD saved = GetLastError();
+    int32_t state = RECORDER_FILE_UNKNOWN;
+    HANDLE probe =
+        CreateFileW(g_watched, GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (probe != INVALID_HANDLE_VALUE) {
+        CloseHandle(probe);
+        state = RECORDER_FILE_NOT_HELD;
+    } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
+        state = RECORDER_FILE_HELD;
+    }
+    SetLastError(saved);
+    return state;
+}
+#else
+static int32_t WatchedFileState(void) {
+    if (!g_watching) {
+        return RECORDER_FILE_UNWATCHED;
+    }
+    int saved = errno;
+    int32_t state = RECORDER_FILE_UNKNOWN;
+    DIR* fds = opendir("/proc/self/fd");
+    if (fds != NULL) {
+        state = RECORDER_FILE_NOT_HELD;
+        struct dirent* entry;
+        while ((entry = readdir(fds)) != NULL) {
+            struct stat info;
+            /* Follows the descriptor's link to the file it names. */
+            if (entry->d_name[0] != '.' && fstatat(dirfd(fds), entry->d_name, &info, 0) == 0 &&
+                info.st_dev == g_watchedDevice && info.st_ino == g_watchedInode) {
+                state = RECORDER_FILE_HELD;
+                break;
+            }
+        }
+        closedir(fds);
+    }
+    errno = saved;
+    return state;
+}
+#endif
+
 static void COMPANION_THISCALL Slot0(Writer* self) {
     (void)self;
     abort();
@@ -88,6 +156,7 @@ static int32_t COMPANION_THISCALL Write(Writer* self, int32_t level, const utf16
     line.module = Copy16(module);
     line.text = Copy16(text);
     Lock();
+    line.fileState = WatchedFileState();
     if (g_lineCount == g_lineCapacity) {
         int32_t capacity = g_lineCapacity == 0 ? 64 : g_lineCapacity * 2;
         Line* grown = (Line*)realloc(g_lines, (size_t)capacity * sizeof(Line));
@@ -178,6 +247,43 @@ COMPANION_EXPORT int32_t COMPANION_CALL RecorderGetLine(int32_t index, int32_t* 
     }
     Unlock();
     return ok;
+}
+
+/* Watches `path` from the next line on (NULL: no file); false when it cannot
+ * be watched. */
+COMPANION_EXPORT int32_t COMPANION_CALL RecorderWatchFile(const recorder_path_char* path) {
+    int32_t ok = 1;
+    Lock();
+#if defined(_WIN32)
+    free(g_watched);
+    g_watched = NULL;
+    if (path != NULL) {
+        g_watched = _wcsdup(path);
+        ok = g_watched != NULL;
+    }
+#else
+    g_watching = 0;
+    struct stat info;
+    if (path != NULL) {
+        ok = stat(path, &info) == 0;
+        if (ok) {
+            g_watching = 1;
+            g_watchedDevice = info.st_dev;
+            g_watchedInode = info.st_ino;
+        }
+    }
+#endif
+    Unlock();
+    return ok;
+}
+
+/* The watched file's state when line `index` arrived (RECORDER_FILE_*). */
+COMPANION_EXPORT int32_t COMPANION_CALL RecorderLineFileState(int32_t index) {
+    Lock();
+    int32_t state =
+        index >= 0 && index < g_lineCount ? g_lines[index].fileState : RECORDER_FILE_UNKNOWN;
+    Unlock();
+    return state;
 }
 
 COMPANION_EXPORT int32_t COMPANION_CALL RecorderFactoryCalls(int32_t* versions, int32_t capacity) {

@@ -85,7 +85,9 @@ struct SelectionCase {
     bool bind;
 };
 
-void PrintTo(const SelectionCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SelectionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SelectionTest : public DetectorTest, public ::testing::WithParamInterface<SelectionCase> {};
 
@@ -261,7 +263,47 @@ struct IconAnswerCase {
     bool found;
 };
 
-void PrintTo(const IconAnswerCase& c, std::ostream* os) { *os << c.answer; }
+void PrintTo(const IconAnswerCase& c, std::ostream* os) {
+    *os << c.answer;
+}
+
+// The lines of a Detect(DF_ICON) whose icon detector answered.
+std::vector<LogLine> IconAnsweredLines(bool found, const std::u16string& path) {
+    if (found) {
+        return {Line(LOG_INFO, u"检测到图标诱骗行为,file=%s\n", path)};
+    }
+    return {Line(LOG_INFO, u"未检测到图标诱骗行为,file=%s\n", path),
+            Line(LOG_INFO, u"未检测到异常,file=%s\n", path)};
+}
+
+class IconFactoryFailingWithObjectTest : public DetectorTest,
+                                         public ::testing::WithParamInterface<IconAnswerCase> {};
+
+// The icon check looks at the pointer alone: an object the factory left
+// behind while reporting failure is asked, and its answer counts. The load
+// still failed, so every Detect tries it again, silently.
+TEST_P(IconFactoryFailingWithObjectTest, ObjectIsAskedAndTheLoadIsRetried) {
+    SetUpWithIcon(ICON_FAIL_WITH_OBJECT, GetParam().answer);
+    const std::u16string path = m_tree.WriteFile("short.bin", "x");
+    IDetectFaker* detector = m_host.NewDetector();
+    EXPECT_TRUE(m_tree.Recorder().TakeLines().empty());
+
+    const int32_t expected = GetParam().found ? DF_ICON : 0;
+    EXPECT_EQ(detector->Detect(Arg(path), DF_ICON), expected);
+    EXPECT_EQ(detector->Detect(Arg(path), DF_ICON), expected);
+
+    EXPECT_EQ(m_tree.Icon().FactoryCalls(), 3);
+    EXPECT_EQ(m_tree.Icon().Asked(), (std::vector<std::u16string>{path, path}));
+    EXPECT_EQ(m_tree.Recorder().TakeLines(), Concat({IconAnsweredLines(GetParam().found, path),
+                                                     IconAnsweredLines(GetParam().found, path)}));
+    m_host.release(detector);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, IconFactoryFailingWithObjectTest,
+                         ::testing::Values(IconAnswerCase{0, false}, IconAnswerCase{1, true}),
+                         [](const auto& info) {
+                             return "Answer" + std::to_string(info.param.answer);
+                         });
 
 class IconAnswerTest : public DetectorTest, public ::testing::WithParamInterface<IconAnswerCase> {};
 
@@ -273,16 +315,8 @@ TEST_P(IconAnswerTest, OnlyTheLowByteOfTheAnswerCounts) {
 
     const int32_t result = detector->Detect(Arg(path), DF_ICON);
 
-    if (GetParam().found) {
-        EXPECT_EQ(result, DF_ICON);
-        EXPECT_EQ(m_tree.Recorder().TakeLines(),
-                  std::vector<LogLine>{Line(LOG_INFO, u"检测到图标诱骗行为,file=%s\n", path)});
-    } else {
-        EXPECT_EQ(result, 0);
-        EXPECT_EQ(m_tree.Recorder().TakeLines(),
-                  (std::vector<LogLine>{Line(LOG_INFO, u"未检测到图标诱骗行为,file=%s\n", path),
-                                        Line(LOG_INFO, u"未检测到异常,file=%s\n", path)}));
-    }
+    EXPECT_EQ(result, GetParam().found ? DF_ICON : 0);
+    EXPECT_EQ(m_tree.Recorder().TakeLines(), IconAnsweredLines(GetParam().found, path));
     m_host.release(detector);
 }
 

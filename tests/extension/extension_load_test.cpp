@@ -1,7 +1,9 @@
 // Loading the decoy-extension list: the defaults, the list file, a file that
-// cannot be opened or read, and the extension check inside Detect.
+// cannot be opened or read, what is too large or not a file, and the extension
+// check inside Detect.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#else
+#include <sys/stat.h>
 #endif
 
 namespace vorn::test {
@@ -121,6 +125,81 @@ TEST(ExtensionLoadTest, ListFileBelowARelativeInstallIsIgnored) {
     EXPECT_TRUE(loaded);
     EXPECT_EQ(list.Extensions(), kDefaults);
 }
+
+// What stands at the list file's place.
+struct ListFileCase {
+    const char* name;
+    std::function<void(const fs::path& file)> make;
+    bool loads;
+    size_t entries;  // when it loads
+};
+
+void PrintTo(const ListFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+constexpr size_t kMiB = size_t{1} << 20;
+
+// A file of exactly `size` bytes: lines `line` (ended by `end`), the last one
+// padded with "x" to fill it.
+std::function<void(const fs::path&)> FileOfSize(size_t size, const std::string& line,
+                                                const std::string& end) {
+    return [=](const fs::path& file) {
+        std::string bytes;
+        const std::string piece = line + end;
+        while (bytes.size() + 2 * piece.size() <= size) {
+            bytes += piece;
+        }
+        bytes += line + std::string(size - bytes.size() - piece.size(), 'x') + end;
+        ASSERT_EQ(bytes.size(), size);
+        WriteBytes(file, bytes);
+    };
+}
+
+std::vector<ListFileCase> ListFileCases() {
+    std::vector<ListFileCase> cases = {
+        // ".doc\n" fills 1 MiB with 209714 lines and a padded last one.
+        {"ExactlyOneMebibyte", FileOfSize(kMiB, ".doc", "\n"), true, kMiB / 5},
+        // Counted as the file holds them: two bytes per CR LF.
+        {"ExactlyOneMebibyteOfCrLfLines", FileOfSize(kMiB, ".doc", "\r\n"), true, kMiB / 6},
+        {"OneByteMoreThanOneMebibyte", FileOfSize(kMiB + 1, ".doc", "\n"), false, 0},
+        {"FourMebibytes", FileOfSize(4 * kMiB, ".doc", "\n"), false, 0},
+#if !defined(_WIN32)
+        // Neither has an end of its own: read as text, the device gives NUL
+        // bytes without end, the FIFO nothing while it has no writer.
+        {"LinkToTheZeroDevice", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); },
+         false, 0},
+        {"LinkToTheNullDevice", [](const fs::path& file) { fs::create_symlink("/dev/null", file); },
+         false, 0},
+        {"Fifo", [](const fs::path& file) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, false, 0},
+#endif
+    };
+    return cases;
+}
+
+class ListFileBoundTest : public ::testing::TestWithParam<ListFileCase> {};
+
+TEST_P(ListFileBoundTest, LoadsOnlyARegularFileOfAtMostOneMebibyte) {
+    const ListFileCase& c = GetParam();
+    InstallTree tree;
+    c.make(tree.PimDir() / "extlist.dat");
+    ExtensionList list;
+
+    EXPECT_EQ(list.LoadExtensionList(), c.loads);
+
+    EXPECT_EQ(list.IsLoaded(), c.loads);
+    if (c.loads) {
+        EXPECT_EQ(list.Extensions().size(), c.entries);
+        EXPECT_EQ(list.Extensions().front(), u".doc");
+        EXPECT_EQ(tree.Recorder().Lines(), FileLoadLines(tree));
+    } else {
+        EXPECT_TRUE(list.Extensions().empty());
+        EXPECT_EQ(tree.Recorder().Lines(), std::vector<LogLine>{LoadFailedLine(tree)});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ListFiles, ListFileBoundTest, ::testing::ValuesIn(ListFileCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 #if defined(_WIN32)
 

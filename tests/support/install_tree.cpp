@@ -1,6 +1,7 @@
 #include "install_tree.h"
 
 #include <stdexcept>
+#include <vector>
 
 namespace vorn::test {
 
@@ -21,11 +22,31 @@ InstallTree::InstallTree(LoggerKind logger) : m_scratch(NewScratchDir()), m_logg
     }
 }
 
-InstallTree::~InstallTree() {
+namespace {
+
+// Removes what it can below `root`, and `root`, in one pass: the entries are
+// listed once and removed deepest first, whatever fails. (fs::remove_all of
+// mingw's runtime loops for good under Wine on a file whose removal is pending
+// because a view of it is still mapped.)
+void RemoveWhatCanBeRemoved(const fs::path& root) {
     std::error_code ignored;
+    std::vector<fs::path> entries;
+    for (fs::recursive_directory_iterator it(root, ignored), end; !ignored && it != end;
+         it.increment(ignored)) {
+        entries.push_back(it->path());
+    }
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+        fs::remove(*entry, ignored);
+    }
+    fs::remove(root, ignored);
+}
+
+}  // namespace
+
+InstallTree::~InstallTree() {
     // Modules the process loaded from the tree stay loaded; what cannot be
     // removed now is left in the scratch folder.
-    fs::remove_all(m_scratch, ignored);
+    RemoveWhatCanBeRemoved(m_scratch);
 }
 
 std::u16string InstallTree::ModuleEngineDir() const {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <type_traits>
 
 #include "../companions/recorder_control.h"
 #include "vorn/detect_faker.h"
@@ -16,6 +17,11 @@ typedef int32_t(VORN_CALL* PFN_COUNT)(void);
 typedef int32_t(VORN_CALL* PFN_GET)(int32_t, int32_t*, int32_t*, const char16_t**,
                                     const char16_t**);
 typedef int32_t(VORN_CALL* PFN_FACTORY_CALLS)(int32_t*, int32_t);
+typedef int32_t(VORN_CALL* PFN_WATCH_FILE)(const recorder_path_char*);
+typedef int32_t(VORN_CALL* PFN_LINE_FILE_STATE)(int32_t);
+
+static_assert(std::is_same_v<recorder_path_char, fs::path::value_type>,
+              "the recorder takes a file name as the platform spells it");
 
 }  // namespace
 
@@ -30,6 +36,23 @@ LogLine Line(int32_t level, std::u16string_view format, std::u16string_view path
         text.replace(at, 2, path);
     }
     return LogLine{level, text};
+}
+
+void PrintTo(FileState state, std::ostream* os) {
+    switch (state) {
+        case FileState::kUnwatched:
+            *os << "unwatched";
+            break;
+        case FileState::kHeld:
+            *os << "held open";
+            break;
+        case FileState::kNotHeld:
+            *os << "not held open";
+            break;
+        case FileState::kUnknown:
+            *os << "unknown";
+            break;
+    }
 }
 
 LogRecorder::LogRecorder(const fs::path& dll) : m_module(dll) {}
@@ -86,6 +109,39 @@ std::vector<int32_t> LogRecorder::FactoryCalls() const {
 
 int32_t LogRecorder::LevelQueries() const {
     return reinterpret_cast<PFN_COUNT>(Symbol("RecorderLevelQueries"))();
+}
+
+void LogRecorder::WatchFile(const fs::path& file) {
+    if (reinterpret_cast<PFN_WATCH_FILE>(Symbol("RecorderWatchFile"))(file.c_str()) == 0) {
+        throw std::runtime_error("cannot watch " + file.string());
+    }
+}
+
+void LogRecorder::StopWatching() {
+    reinterpret_cast<PFN_WATCH_FILE>(Symbol("RecorderWatchFile"))(nullptr);
+}
+
+std::vector<FileState> LogRecorder::FileStates() const {
+    auto state = reinterpret_cast<PFN_LINE_FILE_STATE>(Symbol("RecorderLineFileState"));
+    const int32_t n = reinterpret_cast<PFN_COUNT>(Symbol("RecorderLineCount"))();
+    std::vector<FileState> states;
+    for (int32_t i = 0; i < n; ++i) {
+        switch (state(i)) {
+            case RECORDER_FILE_UNWATCHED:
+                states.push_back(FileState::kUnwatched);
+                break;
+            case RECORDER_FILE_HELD:
+                states.push_back(FileState::kHeld);
+                break;
+            case RECORDER_FILE_NOT_HELD:
+                states.push_back(FileState::kNotHeld);
+                break;
+            default:
+                states.push_back(FileState::kUnknown);
+                break;
+        }
+    }
+    return states;
 }
 
 }  // namespace vorn::test

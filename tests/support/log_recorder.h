@@ -24,6 +24,10 @@ void PrintTo(const LogLine& line, std::ostream* os);
 // The expected line: `format` with its "%s" (if any) replaced by `path`.
 LogLine Line(int32_t level, std::u16string_view format, std::u16string_view path = u"");
 
+// Whether the watched file was held open when a line arrived.
+enum class FileState { kUnwatched, kHeld, kNotHeld, kUnknown };
+void PrintTo(FileState state, std::ostream* os);
+
 class LogRecorder {
   public:
     // Loads the recorder from where the module will load it, so both share
@@ -45,6 +49,14 @@ class LogRecorder {
     std::vector<int32_t> FactoryCalls() const;
     // How often the writer was asked whether a level is wanted.
     int32_t LevelQueries() const;
+
+    // From the next line on, notes with each line whether `file` is held open
+    // at that moment: on Windows by any handle (an open sharing nothing fails
+    // with a sharing violation), natively by a descriptor of this process.
+    void WatchFile(const fs::path& file);
+    void StopWatching();
+    // The watched file's state at each line received so far, in order.
+    std::vector<FileState> FileStates() const;
 
   private:
     void* Symbol(const char* name) const;

@@ -13,7 +13,8 @@
 // line reading, in its buffer layer, so a line's bytes are counted after the
 // translation: CR LF is one LF however the reader's buffer falls. Past a CR it
 // looks at one more byte; when that is not an LF it keeps it for the next read.
-// A 0x1A ends the file for good.
+// A 0x1A ends the file for good. The bytes taken from the file are counted
+// before any translation; one more than the open allowed is a failed read.
 
 namespace vorn::platform {
 
@@ -21,8 +22,10 @@ namespace {
 
 struct TextStream {
     FILE* file = nullptr;
+    uint64_t bytesLeft = 0;     // how many more bytes may be taken from the file
     int lookahead = -1;         // a byte read past a CR, not yet delivered
     bool sourceEnded = false;   // the file's end or a 0x1A was met
+    bool overrun = false;       // the file held more than it may (it grew)
     bool endIndicator = false;  // a read found nothing more
     bool errorIndicator = false;
 };
@@ -46,7 +49,7 @@ int NextRawByte(TextStream& stream) {
         stream.lookahead = kNoByte;
         return byte;
     }
-    if (stream.sourceEnded) {
+    if (stream.sourceEnded || stream.overrun) {
         return kNoByte;
     }
     const int byte = getc(stream.file);
@@ -60,6 +63,13 @@ int NextRawByte(TextStream& stream) {
         }
         return kNoByte;
     }
+    if (stream.bytesLeft == 0) {
+        // Past the bound: a failed read, and every later read fails too.
+        stream.overrun = true;
+        stream.errorIndicator = true;
+        return kNoByte;
+    }
+    --stream.bytesLeft;
     if (byte == kCtrlZ) {
         stream.sourceEnded = true;
         return kNoByte;
@@ -96,14 +106,14 @@ void TextFile::Close() noexcept {
     }
 }
 
-TextFile TextFile::Open(const char16_t* path) {
+TextFile TextFile::Open(const char16_t* path, uint64_t maxBytes) {
     TextFile text;
     const std::optional<std::string> native = posix::NativePath(path);
     if (!native) {
         return text;
     }
     // No locks: other processes may read and write the file meanwhile. A FIFO
-    // opens at once (O_NONBLOCK) and reads as empty while it has no writer.
+    // opens at once (O_NONBLOCK) and is then refused as not a regular file.
     int fd = open(native->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
         if (const std::optional<std::string> match = posix::CaseInsensitiveMatch(*native)) {
@@ -113,10 +123,12 @@ TextFile TextFile::Open(const char16_t* path) {
     if (fd < 0) {
         return text;
     }
-    // The runtime's open refuses a directory.
+    // The runtime's open refuses a directory; a device or a FIFO, which may
+    // never end, and a file larger than allowed are refused here too.
     struct stat info;
     TextStream* stream = nullptr;
-    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) ||
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<uint64_t>(info.st_size) > maxBytes ||
         (stream = new (std::nothrow) TextStream) == nullptr) {
         close(fd);
         return text;
@@ -127,6 +139,7 @@ TextFile TextFile::Open(const char16_t* path) {
         delete stream;
         return text;
     }
+    stream->bytesLeft = maxBytes;
     text.m_stream = stream;
     return text;
 }
@@ -161,7 +174,7 @@ bool TextFile::ReadLine(char* buffer, int size) {
         }
     }
     *out = '\0';
-    return true;
+    return !stream.overrun;
 }
 
 }  // namespace vorn::platform
