@@ -23,6 +23,11 @@ uint64_t ReorderWindow::Add(std::string display, const EmitFn& emit) {
     return m_next++;
 }
 
+bool ReorderWindow::Full() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_next - m_front >= m_capacity;
+}
+
 void ReorderWindow::Complete(uint64_t sequence, Outcome outcome) {
     bool front = false;
     {

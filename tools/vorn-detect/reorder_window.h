@@ -34,6 +34,8 @@ class ReorderWindow {
     // Takes the next slot (sequence numbers count from 0), first emitting, on
     // the calling thread, the records that must leave to make room.
     uint64_t Add(std::string display, const EmitFn& emit);
+    // True when the next Add must wait for the oldest record to leave.
+    bool Full();
     // Fills a slot; any thread.
     void Complete(uint64_t sequence, Outcome outcome);
     // Emits the records ready at the front, without waiting.

@@ -12,9 +12,12 @@ namespace vorn::scan {
 
 namespace {
 
+// Files handed to the pool at once.
+constexpr size_t kSubmitBatch = 16;
+
 // Room for the files in flight and those waiting for an earlier one.
 size_t WindowSize(unsigned jobs) {
-    return jobs < 16 ? 256 : static_cast<size_t>(jobs) * 16;
+    return jobs < 16 ? 1024 : static_cast<size_t>(jobs) * 64;
 }
 
 // Refuses a scan whose selected checks cannot all run: a scan without the
@@ -86,17 +89,30 @@ int Run(const RunSettings& settings, Source& source,
         progress.Examined(++emitted);
     };
 
+    // Files go to the workers a few at a time, and always before this thread
+    // waits for the window: the file it would wait for may be among them.
+    std::vector<Job> batch;
     Candidate candidate;
     while (!out.Failed() && source.Next(candidate)) {
+        if (pool && window.Full()) {
+            pool->Submit(batch);
+        }
         const uint64_t sequence = window.Add(std::move(candidate.display), emit);
         if (!candidate.examine) {
             window.Complete(sequence, std::move(candidate.outcome));
         } else if (examiner) {
             window.Complete(sequence, examiner->Examine(candidate.native, candidate.modulePath));
         } else {
-            pool->Submit({sequence, std::move(candidate.native), std::move(candidate.modulePath)});
+            batch.push_back(
+                {sequence, std::move(candidate.native), std::move(candidate.modulePath)});
+            if (batch.size() >= kSubmitBatch) {
+                pool->Submit(batch);
+            }
         }
         window.EmitReady(emit);
+    }
+    if (pool) {
+        pool->Submit(batch);
     }
     if (out.Failed()) {
         if (pool) {

@@ -82,15 +82,15 @@ std::vector<std::string> WorkerArguments(const Options& options, const std::stri
 
 int RunWorkerProcess(const Options& options) {
     PrepareWorker();
-    std::unique_ptr<FramePipes> pipes;
-    if (!WorkerPipesFromArgument(options.workerPipes, pipes)) {
+    WorkerEnds ends;
+    if (!WorkerEndsFromArgument(options.workerPipes, ends)) {
         Error("--worker-pipes names no pipes: " + options.workerPipes);
         return kCannotRun;
     }
     fs::path module;
     std::string shown;
     ModuleToLoad(options, module, shown);
-    return RunWorker(*pipes, module, shown, {options.selection, options.explain});
+    return RunWorker(ends, module, shown, {options.selection, options.explain});
 }
 
 }  // namespace

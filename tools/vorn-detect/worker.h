@@ -12,7 +12,7 @@ namespace vorn::scan {
 
 // Returns the worker's exit status: 0 when the scanner ended the work, 3 when
 // the examiner could not start, 4 when the scanner sent something malformed.
-int RunWorker(FramePipes& pipes, const std::filesystem::path& modulePath,
+int RunWorker(WorkerEnds& ends, const std::filesystem::path& modulePath,
               const std::string& shownModule, const ExamineSettings& settings);
 
 }  // namespace vorn::scan

@@ -7,8 +7,11 @@ namespace vorn::scan {
 
 namespace {
 
-// Files in flight per worker: the one it examines and the next.
-constexpr size_t kAhead = 2;
+// Files in flight per worker: enough that it never waits between two, few
+// enough that a slow file holds up little behind it, and small enough in
+// bytes that neither pipe fills while the other side writes.
+constexpr size_t kInFlight = 8;
+constexpr size_t kInFlightBytes = 16 * 1024;
 
 }  // namespace
 
@@ -65,9 +68,15 @@ bool WorkerPool::StartFirst(ExaminerStart& start) {
     return true;
 }
 
-void WorkerPool::Submit(Job job) {
+void WorkerPool::Submit(std::vector<Job>& jobs) {
+    if (jobs.empty()) {
+        return;
+    }
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_jobs.push_back(std::move(job));
+    for (Job& job : jobs) {
+        m_jobs.push_back(std::move(job));
+    }
+    jobs.clear();
     // Another worker when every one is busy and the count allows it.
     if (m_idle == 0 && m_channels.size() < m_count && !m_stopping) {
         auto channel = std::make_unique<Channel>();
@@ -75,8 +84,13 @@ void WorkerPool::Submit(Job job) {
         m_channels.push_back(std::move(channel));
         added.thread = std::thread([this, &added] { Serve(added); });
     }
+    // A channel with files in flight looks for more by itself; only those
+    // that wait need waking.
+    const bool someoneWaits = m_idle > 0;
     lock.unlock();
-    m_jobsChanged.notify_one();
+    if (someoneWaits) {
+        m_jobsChanged.notify_all();
+    }
 }
 
 bool WorkerPool::TakeJob(Job& job, bool wait) {
@@ -94,28 +108,21 @@ bool WorkerPool::TakeJob(Job& job, bool wait) {
     return true;
 }
 
-void WorkerPool::MarkBusy(Channel& channel, bool busy) {
-    std::lock_guard<std::mutex> lock(channel.mutex);
-    channel.busy = busy;
-    channel.timedOut = false;
-    channel.busySince = std::chrono::steady_clock::now();
-}
-
 void WorkerPool::Serve(Channel& channel) {
-    // Handed to the worker, in its order: it examines the front one while the
-    // next waits in the pipe, so it never waits for this thread between two
-    // files.
+    // Handed to the worker, in its order. It examines them one after the
+    // other while more wait in the pipe, so it never waits for this thread
+    // between two files.
     std::deque<Job> sent;
     // Taken from the queue but never examined: the next worker gets them first.
     std::deque<Job> pending;
     for (;;) {
-        bool delivered = true;
-        while (sent.size() < kAhead) {
+        std::string frames;
+        while (sent.size() < kInFlight && frames.size() < kInFlightBytes) {
             Job job;
             if (!pending.empty()) {
                 job = std::move(pending.front());
                 pending.pop_front();
-            } else if (!TakeJob(job, sent.empty())) {
+            } else if (!TakeJob(job, sent.empty() && frames.empty())) {
                 break;
             }
             if (!channel.worker) {
@@ -131,38 +138,32 @@ void WorkerPool::Serve(Channel& channel) {
             request.sequence = job.sequence;
             request.nativePath = NativeBytesOf(job.native);
             request.modulePath = job.modulePath;
-            delivered = channel.worker->Pipes().Send(protocol::EncodeRequest(request));
-            if (sent.empty()) {
-                MarkBusy(channel, true);
-            }
+            frames += protocol::EncodeRequest(request);
             sent.push_back(std::move(job));
-            if (!delivered) {
-                break;
-            }
         }
         if (sent.empty()) {
             break;
         }
-        std::string body;
-        std::optional<protocol::OutcomeMessage> answer;
-        if (channel.worker->Pipes().Receive(body)) {
-            answer = protocol::DecodeOutcome(body);
-        }
-        bool timedOut = false;
-        {
-            std::lock_guard<std::mutex> lock(channel.mutex);
-            timedOut = channel.timedOut;
-        }
-        if (answer && answer->sequence == sent.front().sequence && !timedOut) {
-            m_complete(sent.front().sequence, std::move(answer->outcome));
-            sent.pop_front();
-            MarkBusy(channel, !sent.empty());
+        if (!frames.empty() && !channel.worker->Pipes().Send(frames)) {
+            ReplaceFailedWorker(channel, sent, pending, false);
             continue;
         }
-        ReplaceFailedWorker(channel, sent, pending, delivered || sent.size() > 1, timedOut,
-                            answer.has_value());
+        // Outcomes come in the order of the files: at least one, then all
+        // that are here already.
+        do {
+            std::string body;
+            std::optional<protocol::OutcomeMessage> answer;
+            if (channel.worker->Pipes().Receive(body)) {
+                answer = protocol::DecodeOutcome(body);
+            }
+            if (!answer || answer->sequence != sent.front().sequence) {
+                ReplaceFailedWorker(channel, sent, pending, answer.has_value());
+                break;
+            }
+            m_complete(sent.front().sequence, std::move(answer->outcome));
+            sent.pop_front();
+        } while (!sent.empty() && channel.worker->Pipes().HasFrameBuffered());
     }
-    MarkBusy(channel, false);
     std::unique_ptr<WorkerProcess> worker;
     {
         std::lock_guard<std::mutex> lock(channel.mutex);
@@ -173,28 +174,40 @@ void WorkerPool::Serve(Channel& channel) {
 }
 
 void WorkerPool::ReplaceFailedWorker(Channel& channel, std::deque<Job>& sent,
-                                     std::deque<Job>& pending, bool frontDelivered, bool timedOut,
-                                     bool misanswered) {
+                                     std::deque<Job>& pending, bool misanswered) {
     std::unique_ptr<WorkerProcess> failed;
+    bool timedOut = false;
     {
         std::lock_guard<std::mutex> lock(channel.mutex);
         failed = std::move(channel.worker);
-        channel.busy = false;
+        timedOut = channel.timedOut;
+        channel.timedOut = false;
+        channel.lastMark = 0;
     }
+    // The word stays readable after the worker is gone.
+    const uint32_t mark = failed->Mark().Get();
     failed->Kill();
     const std::string howEnded = failed->Wait();
-    Job& front = sent.front();
-    // A worker gone before the front file reached it (ended from outside
-    // while it waited) does not cost that file, unless it happens again.
-    if (!frontDelivered && ++front.undelivered < 2) {
-        pending.push_front(std::move(front));
-        sent.pop_front();
-        return;
+
+    // The file the worker was examining costs it; the others were either
+    // done (their outcomes lost with the worker) or not begun, and the next
+    // worker examines them again, in order.
+    size_t blamed = sent.size();
+    for (size_t i = 0; i < sent.size(); ++i) {
+        if (ExaminingMark::For(sent[i].sequence) == mark) {
+            blamed = i;
+        }
     }
-    // The front file was being examined: it cost the worker.
     std::string why;
-    if (!frontDelivered) {
-        why = "no worker could be given the file: " + howEnded;
+    if (blamed == sent.size()) {
+        // Gone between two files (ended from outside while it waited, say):
+        // no file is blamed, unless it keeps happening to the same one.
+        if (++sent.front().unblamedFailures < 3) {
+            why.clear();
+        } else {
+            blamed = 0;
+            why = "no worker could examine it: " + howEnded;
+        }
     } else if (timedOut) {
         why = "no answer within " + std::to_string(m_timeout.count() / 1000) + " s; ended";
     } else if (misanswered) {
@@ -202,9 +215,10 @@ void WorkerPool::ReplaceFailedWorker(Channel& channel, std::deque<Job>& sent,
     } else {
         why = "the worker ended while examining it: " + howEnded;
     }
-    m_complete(front.sequence, Outcome::NotExamined(Reason::kWorkerFailed, why));
-    sent.pop_front();
-    // The others were never examined: the next worker takes them, in order.
+    if (blamed < sent.size()) {
+        m_complete(sent[blamed].sequence, Outcome::NotExamined(Reason::kWorkerFailed, why));
+        sent.erase(sent.begin() + static_cast<std::ptrdiff_t>(blamed));
+    }
     while (!sent.empty()) {
         pending.push_front(std::move(sent.back()));
         sent.pop_back();
@@ -213,13 +227,17 @@ void WorkerPool::ReplaceFailedWorker(Channel& channel, std::deque<Job>& sent,
 
 void WorkerPool::Watch() {
     std::unique_lock<std::mutex> lock(m_mutex);
-    while (!m_stopping && !(m_closed && m_jobs.empty() && m_idle == m_channels.size())) {
+    while (!m_stopping) {
         m_watchWakes.wait_for(lock, std::chrono::milliseconds(200));
         const auto now = std::chrono::steady_clock::now();
         for (const std::unique_ptr<Channel>& channel : m_channels) {
             std::lock_guard<std::mutex> channelLock(channel->mutex);
-            if (channel->busy && !channel->timedOut && channel->worker &&
-                now - channel->busySince > m_timeout) {
+            const uint32_t mark = channel->worker ? channel->worker->Mark().Get() : 0;
+            if (mark == 0 || mark != channel->lastMark) {
+                // Between files, or on a new one since the last look.
+                channel->lastMark = mark;
+                channel->markSince = now;
+            } else if (!channel->timedOut && now - channel->markSince > m_timeout) {
                 channel->timedOut = true;
                 channel->worker->Kill();
             }

@@ -1,9 +1,10 @@
 // Worker processes fed from one queue. Each worker has a channel thread here
-// that hands it files (the one it examines and the next) and takes their
-// outcomes in order. A worker that dies, or gives no answer within the time
-// limit, gives the file it was examining a "worker failed" outcome and is
-// replaced; the file it had not begun goes to the new worker. Workers start
-// as the queue needs them, up to the count.
+// that hands it a few files at a time and takes their outcomes in order. A
+// worker that dies, or spends longer than the time limit on one file (the
+// watchdog reads the file it marks, see ExaminingMark), gives that file a
+// "worker failed" outcome and is replaced; the other files it had are
+// examined again by the new worker. Workers start as the queue needs them,
+// up to the count.
 #pragma once
 
 #include <chrono>
@@ -28,7 +29,7 @@ struct Job {
     uint64_t sequence = 0;
     std::filesystem::path native;
     std::u16string modulePath;
-    unsigned undelivered = 0;  // workers that were gone before it reached them
+    unsigned unblamedFailures = 0;  // workers lost, between files, while it waited
 };
 
 using CompleteFn = std::function<void(uint64_t sequence, Outcome outcome)>;
@@ -48,7 +49,8 @@ class WorkerPool {
     // False when it could not start; `start.error` says why.
     bool StartFirst(ExaminerStart& start);
 
-    void Submit(Job job);
+    // Hands over the jobs (and empties `jobs`).
+    void Submit(std::vector<Job>& jobs);
     // No more jobs: waits until every job submitted has its outcome.
     void Finish();
     // Ends every worker now; jobs not yet taken are dropped.
@@ -57,9 +59,9 @@ class WorkerPool {
   private:
     struct Channel {
         std::unique_ptr<WorkerProcess> worker;
-        std::mutex mutex;  // guards the two below and `worker` against the watchdog
-        std::chrono::steady_clock::time_point busySince{};
-        bool busy = false;
+        std::mutex mutex;       // guards the three below and `worker` against the watchdog
+        uint32_t lastMark = 0;  // the file the watchdog last saw the worker examine
+        std::chrono::steady_clock::time_point markSince{};
         bool timedOut = false;
         std::thread thread;
     };
@@ -67,10 +69,9 @@ class WorkerPool {
     bool StartWorker(Channel& channel, ExaminerStart& start);
     void Serve(Channel& channel);
     void ReplaceFailedWorker(Channel& channel, std::deque<Job>& sent, std::deque<Job>& pending,
-                             bool frontDelivered, bool timedOut, bool misanswered);
+                             bool misanswered);
     // The next job; waits for one when `wait`, else answers false at once.
     bool TakeJob(Job& job, bool wait);
-    void MarkBusy(Channel& channel, bool busy);
     void Watch();
 
     const unsigned m_count;

@@ -1,10 +1,13 @@
 // Worker processes of the scanner: this same program started again with
-// "--worker-pipes", and the two pipes between it and the scanner. Spawning
+// "--worker-pipes", the two pipes between it and the scanner, and the word
+// of memory they share. Spawning
 // knows processes and handles, not what travels over them (protocol.h). One
 // implementation per target: posix_spawn natively, CreateProcessW on Windows,
 // never a shell.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -12,7 +15,9 @@
 
 namespace vorn::scan {
 
-// Reads and writes whole frames over a pipe pair.
+// Reads and writes frames over a pipe pair. Reading is buffered: several
+// frames that arrived together cost one read, and HasFrameBuffered tells
+// whether the next Receive can answer without waiting.
 class FramePipes {
   public:
     FramePipes() = default;
@@ -20,20 +25,62 @@ class FramePipes {
     FramePipes(const FramePipes&) = delete;
     FramePipes& operator=(const FramePipes&) = delete;
 
-    // Writes a frame made by protocol.h; false when the other side is gone.
-    bool Send(const std::string& frame);
+    // Writes frames made by protocol.h (one or several, back to back); false
+    // when the other side is gone.
+    bool Send(const std::string& frames);
     // Reads one frame's body; false at the end of the pipe, on a failed read
     // or for a frame over the protocol's limit.
     bool Receive(std::string& body);
+    bool HasFrameBuffered() const;
 
     // Takes the two ends (descriptors or handles), closing any held before.
     void Adopt(intptr_t readEnd, intptr_t writeEnd);
 
   private:
     void Close() noexcept;
-    bool ReadExactly(void* buffer, size_t size);
+    // The platform's read of what is there (at least one byte, waiting for
+    // it); 0 at the end or on failure.
+    size_t ReadSome(char* buffer, size_t size);
     intptr_t m_read = -1;
     intptr_t m_write = -1;
+    std::string m_buffer;
+    size_t m_start = 0;  // the first byte of m_buffer not yet taken
+};
+
+// A word of memory the scanner shares with one worker, where the worker
+// marks the file it is examining (ExaminingMark::For its sequence number)
+// and 0 between files, without a word over the pipes: the scanner knows which
+// file a worker was examining when it died or hung, however many it had
+// been given.
+class ExaminingMark {
+  public:
+    ExaminingMark() = default;
+    ~ExaminingMark();
+    ExaminingMark(const ExaminingMark&) = delete;
+    ExaminingMark& operator=(const ExaminingMark&) = delete;
+
+    // Never 0.
+    static uint32_t For(uint64_t sequence) {
+        return static_cast<uint32_t>(sequence % 0x7FFFFFFFu) + 1;
+    }
+    void Set(uint32_t value) {
+        if (m_word != nullptr) {
+            m_word->store(value, std::memory_order_release);
+        }
+    }
+    uint32_t Get() const { return m_word != nullptr ? m_word->load(std::memory_order_acquire) : 0; }
+
+    // The scanner's side: a new shared word; false when it cannot be made.
+    bool Create();
+    // The value a worker is given to find the word (a descriptor or handle).
+    intptr_t Handle() const { return m_handle; }
+    // The worker's side: the word behind `handle`.
+    bool Open(intptr_t handle);
+
+  private:
+    void Close() noexcept;
+    intptr_t m_handle = -1;
+    std::atomic<uint32_t>* m_word = nullptr;
 };
 
 class WorkerProcess {
@@ -49,6 +96,7 @@ class WorkerProcess {
                                                 std::string& error);
 
     FramePipes& Pipes() { return m_pipes; }
+    const ExaminingMark& Mark() const { return m_mark; }
 
     // Ends the process at once. Safe from another thread, also while one is
     // blocked in Receive (which then fails), and after the process ended.
@@ -60,14 +108,19 @@ class WorkerProcess {
   private:
     WorkerProcess() = default;
     FramePipes m_pipes;
+    ExaminingMark m_mark;
     std::mutex m_mutex;  // guards the process against Kill after Wait
     intptr_t m_process = -1;
     bool m_ended = false;
     std::string m_howEnded;
 };
 
-// The worker's side: its ends of the pipes, from the value of
+// The worker's side: its ends of the pipes and its mark, from the value of
 // "--worker-pipes". False when the value names none.
-bool WorkerPipesFromArgument(const std::string& value, std::unique_ptr<FramePipes>& pipes);
+struct WorkerEnds {
+    FramePipes pipes;
+    ExaminingMark mark;
+};
+bool WorkerEndsFromArgument(const std::string& value, WorkerEnds& ends);
 
 }  // namespace vorn::scan

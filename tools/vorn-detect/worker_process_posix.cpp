@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,9 +19,10 @@ namespace vorn::scan {
 
 namespace {
 
-// The child finds its ends here.
+// The child finds its ends and its mark here.
 constexpr int kChildRead = 3;
 constexpr int kChildWrite = 4;
+constexpr int kChildMark = 5;
 
 // Above every descriptor the child's set-up writes, so that none is
 // overwritten before it is copied.
@@ -52,11 +54,11 @@ void FramePipes::Adopt(intptr_t readEnd, intptr_t writeEnd) {
     m_write = writeEnd;
 }
 
-bool FramePipes::Send(const std::string& frame) {
+bool FramePipes::Send(const std::string& frames) {
     size_t done = 0;
-    while (done < frame.size()) {
+    while (done < frames.size()) {
         const ssize_t n =
-            write(static_cast<int>(m_write), frame.data() + done, frame.size() - done);
+            write(static_cast<int>(m_write), frames.data() + done, frames.size() - done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -68,33 +70,54 @@ bool FramePipes::Send(const std::string& frame) {
     return true;
 }
 
-bool FramePipes::ReadExactly(void* buffer, size_t size) {
-    auto* bytes = static_cast<char*>(buffer);
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = read(static_cast<int>(m_read), bytes + done, size - done);
+size_t FramePipes::ReadSome(char* buffer, size_t size) {
+    for (;;) {
+        const ssize_t n = read(static_cast<int>(m_read), buffer, size);
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<size_t>(n);
+        return n > 0 ? static_cast<size_t>(n) : 0;
     }
-    return true;
 }
 
-bool FramePipes::Receive(std::string& body) {
-    unsigned char header[4];
-    if (!ReadExactly(header, sizeof header)) {
+ExaminingMark::~ExaminingMark() {
+    Close();
+}
+
+void ExaminingMark::Close() noexcept {
+    if (m_word != nullptr) {
+        munmap(m_word, sizeof *m_word);
+        m_word = nullptr;
+    }
+    if (m_handle >= 0) {
+        close(static_cast<int>(m_handle));
+        m_handle = -1;
+    }
+}
+
+bool ExaminingMark::Create() {
+    const int fd = memfd_create("vorn-worker-mark", MFD_CLOEXEC);
+    if (fd < 0) {
         return false;
     }
-    const uint32_t length = protocol::FrameLength(header);
-    if (length > protocol::kMaxFrame) {
+    if (ftruncate(fd, static_cast<off_t>(sizeof(std::atomic<uint32_t>))) != 0) {
+        close(fd);
         return false;
     }
-    body.resize(length);
-    return ReadExactly(&body[0], length);
+    m_handle = fd;
+    return Open(fd);
+}
+
+bool ExaminingMark::Open(intptr_t handle) {
+    static_assert(std::atomic<uint32_t>::is_always_lock_free, "the word is shared by processes");
+    void* word = mmap(nullptr, sizeof(std::atomic<uint32_t>), PROT_READ | PROT_WRITE, MAP_SHARED,
+                      static_cast<int>(handle), 0);
+    if (word == MAP_FAILED) {
+        return false;
+    }
+    m_handle = handle;
+    m_word = static_cast<std::atomic<uint32_t>*>(word);
+    return true;
 }
 
 WorkerProcess::~WorkerProcess() {
@@ -120,10 +143,21 @@ std::unique_ptr<WorkerProcess> WorkerProcess::Start(const std::vector<std::strin
     const int parentWrite = toChild[1];
     const int parentRead = fromChild[0];
     const int childWrite = Raised(fromChild[1]);
+    std::unique_ptr<WorkerProcess> worker(new WorkerProcess());
+    if (!worker->m_mark.Create()) {
+        error = "cannot share memory with a worker: " + SystemMessage(LastSystemError());
+        for (int fd : {childRead, parentWrite, parentRead, childWrite}) {
+            close(fd);
+        }
+        return nullptr;
+    }
+    // Above the descriptors the child's set-up writes, like the pipes' ends.
+    const int childMark = fcntl(static_cast<int>(worker->m_mark.Handle()), F_DUPFD_CLOEXEC, 10);
 
-    std::vector<std::string> words = {
-        "/proc/self/exe", "--worker-pipes",
-        std::to_string(kChildRead) + "," + std::to_string(kChildWrite)};
+    std::vector<std::string> words = {"/proc/self/exe", "--worker-pipes",
+                                      std::to_string(kChildRead) + "," +
+                                          std::to_string(kChildWrite) + "," +
+                                          std::to_string(kChildMark)};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words) {
@@ -135,13 +169,14 @@ std::unique_ptr<WorkerProcess> WorkerProcess::Start(const std::vector<std::strin
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, childRead, kChildRead);
     posix_spawn_file_actions_adddup2(&actions, childWrite, kChildWrite);
+    posix_spawn_file_actions_adddup2(&actions, childMark, kChildMark);
     // Whatever a component prints goes to the scanner's stderr, never into
     // the scanner's output or the pipes.
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
     pid_t pid = -1;
     const int spawned =
-        childRead < 0 || childWrite < 0
+        childRead < 0 || childWrite < 0 || childMark < 0
             ? EMFILE
             : posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -151,13 +186,15 @@ std::unique_ptr<WorkerProcess> WorkerProcess::Start(const std::vector<std::strin
     if (childWrite >= 0) {
         close(childWrite);
     }
+    if (childMark >= 0) {
+        close(childMark);
+    }
     if (spawned != 0) {
         error = std::string("cannot start a worker: ") + std::strerror(spawned);
         close(parentRead);
         close(parentWrite);
         return nullptr;
     }
-    std::unique_ptr<WorkerProcess> worker(new WorkerProcess());
     worker->m_process = pid;
     worker->m_pipes.Adopt(parentRead, parentWrite);
     return worker;
@@ -206,27 +243,24 @@ std::string WorkerProcess::Wait() {
     return m_howEnded;
 }
 
-bool WorkerPipesFromArgument(const std::string& value, std::unique_ptr<FramePipes>& pipes) {
-    const size_t comma = value.find(',');
-    if (comma == std::string::npos) {
-        return false;
+bool WorkerEndsFromArgument(const std::string& value, WorkerEnds& ends) {
+    long numbers[3] = {-1, -1, -1};
+    const char* at = value.c_str();
+    for (int i = 0; i < 3; ++i) {
+        char* end = nullptr;
+        numbers[i] = std::strtol(at, &end, 10);
+        if (end == at || numbers[i] < 0 || *end != (i < 2 ? ',' : '\0')) {
+            return false;
+        }
+        at = end + 1;
     }
-    char* end = nullptr;
-    const long readEnd = std::strtol(value.c_str(), &end, 10);
-    if (end != value.c_str() + comma) {
-        return false;
+    for (long fd : numbers) {
+        if (fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC) != 0) {
+            return false;
+        }
     }
-    const long writeEnd = std::strtol(value.c_str() + comma + 1, &end, 10);
-    if (*end != '\0' || readEnd < 0 || writeEnd < 0 ||
-        fcntl(static_cast<int>(readEnd), F_GETFD) < 0 ||
-        fcntl(static_cast<int>(writeEnd), F_GETFD) < 0) {
-        return false;
-    }
-    fcntl(static_cast<int>(readEnd), F_SETFD, FD_CLOEXEC);
-    fcntl(static_cast<int>(writeEnd), F_SETFD, FD_CLOEXEC);
-    pipes = std::make_unique<FramePipes>();
-    pipes->Adopt(readEnd, writeEnd);
-    return true;
+    ends.pipes.Adopt(numbers[0], numbers[1]);
+    return ends.mark.Open(numbers[2]);
 }
 
 }  // namespace vorn::scan

@@ -75,13 +75,13 @@ void FramePipes::Adopt(intptr_t readEnd, intptr_t writeEnd) {
     m_write = writeEnd;
 }
 
-bool FramePipes::Send(const std::string& frame) {
+bool FramePipes::Send(const std::string& frames) {
     size_t done = 0;
-    while (done < frame.size()) {
+    while (done < frames.size()) {
         DWORD written = 0;
-        const DWORD chunk =
-            static_cast<DWORD>(frame.size() - done > (1u << 20) ? (1u << 20) : frame.size() - done);
-        if (!WriteFile(AsHandle(m_write), frame.data() + done, chunk, &written, nullptr) ||
+        const DWORD chunk = static_cast<DWORD>(
+            frames.size() - done > (1u << 20) ? (1u << 20) : frames.size() - done);
+        if (!WriteFile(AsHandle(m_write), frames.data() + done, chunk, &written, nullptr) ||
             written == 0) {
             return false;
         }
@@ -90,31 +90,49 @@ bool FramePipes::Send(const std::string& frame) {
     return true;
 }
 
-bool FramePipes::ReadExactly(void* buffer, size_t size) {
-    auto* bytes = static_cast<char*>(buffer);
-    size_t done = 0;
-    while (done < size) {
-        DWORD got = 0;
-        const DWORD chunk = static_cast<DWORD>(size - done > (1u << 20) ? (1u << 20) : size - done);
-        if (!ReadFile(AsHandle(m_read), bytes + done, chunk, &got, nullptr) || got == 0) {
-            return false;
-        }
-        done += got;
+size_t FramePipes::ReadSome(char* buffer, size_t size) {
+    DWORD got = 0;
+    if (!ReadFile(AsHandle(m_read), buffer, static_cast<DWORD>(size), &got, nullptr)) {
+        return 0;
     }
-    return true;
+    return got;
 }
 
-bool FramePipes::Receive(std::string& body) {
-    unsigned char header[4];
-    if (!ReadExactly(header, sizeof header)) {
+ExaminingMark::~ExaminingMark() {
+    Close();
+}
+
+void ExaminingMark::Close() noexcept {
+    if (m_word != nullptr) {
+        UnmapViewOfFile(m_word);
+        m_word = nullptr;
+    }
+    if (m_handle != -1) {
+        CloseHandle(AsHandle(m_handle));
+        m_handle = -1;
+    }
+}
+
+bool ExaminingMark::Create() {
+    HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                        sizeof(std::atomic<uint32_t>), nullptr);
+    if (mapping == nullptr) {
         return false;
     }
-    const uint32_t length = protocol::FrameLength(header);
-    if (length > protocol::kMaxFrame) {
+    return Open(reinterpret_cast<intptr_t>(mapping));
+}
+
+bool ExaminingMark::Open(intptr_t handle) {
+    static_assert(std::atomic<uint32_t>::is_always_lock_free, "the word is shared by processes");
+    void* word = MapViewOfFile(AsHandle(handle), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0,
+                               sizeof(std::atomic<uint32_t>));
+    if (word == nullptr) {
+        CloseHandle(AsHandle(handle));
         return false;
     }
-    body.resize(length);
-    return length == 0 || ReadExactly(&body[0], length);
+    m_handle = handle;
+    m_word = static_cast<std::atomic<uint32_t>*>(word);
+    return true;
 }
 
 WorkerProcess::~WorkerProcess() {
@@ -141,10 +159,20 @@ std::unique_ptr<WorkerProcess> WorkerProcess::Start(const std::vector<std::strin
         CloseHandle(parentWrite);
         return nullptr;
     }
+    std::unique_ptr<WorkerProcess> worker(new WorkerProcess());
+    if (!worker->m_mark.Create()) {
+        error = "cannot share memory with a worker: " + SystemMessage(LastSystemError());
+        for (HANDLE end : {childRead, parentWrite, parentRead, childWrite}) {
+            CloseHandle(end);
+        }
+        return nullptr;
+    }
+    const HANDLE mark = AsHandle(worker->m_mark.Handle());
     const std::wstring program = ProgramPath();
     std::wstring commandLine = Quoted(program) + L" --worker-pipes " +
                                std::to_wstring(reinterpret_cast<uintptr_t>(childRead)) + L"," +
-                               std::to_wstring(reinterpret_cast<uintptr_t>(childWrite));
+                               std::to_wstring(reinterpret_cast<uintptr_t>(childWrite)) + L"," +
+                               std::to_wstring(reinterpret_cast<uintptr_t>(mark));
     for (const std::string& argument : arguments) {
         fs::path wide;
         PathFromDisplay(argument, wide);
@@ -168,6 +196,7 @@ std::unique_ptr<WorkerProcess> WorkerProcess::Start(const std::vector<std::strin
                                      &inheritable, OPEN_EXISTING, 0, nullptr);
         SetHandleInformation(childRead, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
         SetHandleInformation(childWrite, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+        SetHandleInformation(mark, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
         STARTUPINFOW startup = {};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
@@ -181,6 +210,7 @@ std::unique_ptr<WorkerProcess> WorkerProcess::Start(const std::vector<std::strin
         code = GetLastError();
         SetHandleInformation(childRead, HANDLE_FLAG_INHERIT, 0);
         SetHandleInformation(childWrite, HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(mark, HANDLE_FLAG_INHERIT, 0);
         if (errorOut != nullptr) {
             CloseHandle(errorOut);
         }
@@ -197,7 +227,6 @@ std::unique_ptr<WorkerProcess> WorkerProcess::Start(const std::vector<std::strin
         return nullptr;
     }
     CloseHandle(process.hThread);
-    std::unique_ptr<WorkerProcess> worker(new WorkerProcess());
     worker->m_process = reinterpret_cast<intptr_t>(process.hProcess);
     worker->m_pipes.Adopt(reinterpret_cast<intptr_t>(parentRead),
                           reinterpret_cast<intptr_t>(parentWrite));
@@ -236,26 +265,22 @@ std::string WorkerProcess::Wait() {
     return m_howEnded;
 }
 
-bool WorkerPipesFromArgument(const std::string& value, std::unique_ptr<FramePipes>& pipes) {
-    const size_t comma = value.find(',');
-    if (comma == std::string::npos) {
-        return false;
+bool WorkerEndsFromArgument(const std::string& value, WorkerEnds& ends) {
+    unsigned long long numbers[3] = {0, 0, 0};
+    const char* at = value.c_str();
+    for (int i = 0; i < 3; ++i) {
+        char* end = nullptr;
+        numbers[i] = std::strtoull(at, &end, 10);
+        DWORD flags = 0;
+        if (end == at || *end != (i < 2 ? ',' : '\0') ||
+            !GetHandleInformation(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(numbers[i])),
+                                  &flags)) {
+            return false;
+        }
+        at = end + 1;
     }
-    char* end = nullptr;
-    const unsigned long long readEnd = std::strtoull(value.c_str(), &end, 10);
-    if (end != value.c_str() + comma) {
-        return false;
-    }
-    const unsigned long long writeEnd = std::strtoull(value.c_str() + comma + 1, &end, 10);
-    DWORD flags = 0;
-    if (*end != '\0' ||
-        !GetHandleInformation(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(readEnd)), &flags) ||
-        !GetHandleInformation(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(writeEnd)), &flags)) {
-        return false;
-    }
-    pipes = std::make_unique<FramePipes>();
-    pipes->Adopt(static_cast<intptr_t>(readEnd), static_cast<intptr_t>(writeEnd));
-    return true;
+    ends.pipes.Adopt(static_cast<intptr_t>(numbers[0]), static_cast<intptr_t>(numbers[1]));
+    return ends.mark.Open(static_cast<intptr_t>(numbers[2]));
 }
 
 }  // namespace vorn::scan

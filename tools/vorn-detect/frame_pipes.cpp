@@ -1,0 +1,50 @@
+// The platform-independent half of FramePipes: framing over buffered reads.
+#include "protocol.h"
+#include "worker_process.h"
+
+namespace vorn::scan {
+
+namespace {
+
+constexpr size_t kReadChunk = 64 * 1024;
+
+}  // namespace
+
+bool FramePipes::HasFrameBuffered() const {
+    const size_t available = m_buffer.size() - m_start;
+    if (available < 4) {
+        return false;
+    }
+    const auto* header = reinterpret_cast<const unsigned char*>(m_buffer.data() + m_start);
+    return available - 4 >= protocol::FrameLength(header);
+}
+
+bool FramePipes::Receive(std::string& body) {
+    for (;;) {
+        const size_t available = m_buffer.size() - m_start;
+        if (available >= 4) {
+            const auto* header = reinterpret_cast<const unsigned char*>(m_buffer.data() + m_start);
+            const uint32_t length = protocol::FrameLength(header);
+            if (length > protocol::kMaxFrame) {
+                return false;
+            }
+            if (available - 4 >= length) {
+                body.assign(m_buffer, m_start + 4, length);
+                m_start += 4 + length;
+                return true;
+            }
+        }
+        // Keeps the bytes not taken, then reads more behind them.
+        m_buffer.erase(0, m_start);
+        m_start = 0;
+        const size_t kept = m_buffer.size();
+        m_buffer.resize(kept + kReadChunk);
+        const size_t got = ReadSome(&m_buffer[kept], kReadChunk);
+        m_buffer.resize(kept + got);
+        if (got == 0) {
+            return false;
+        }
+    }
+}
+
+}  // namespace vorn::scan
