@@ -61,11 +61,12 @@ int Run(const vorn::test::fs::path& dll, const std::string& name, int count, int
     }
     const bool ok = WriteLines(writer, name, count, level);
     if (mode == "parked") {
-        static std::mutex mutex;
-        static std::condition_variable never;
-        std::thread([] {
-            std::unique_lock<std::mutex> lock(mutex);
-            never.wait(lock, [] { return false; });
+        // Never destroyed: the thread waits on them while the process ends.
+        auto* mutex = new std::mutex;
+        auto* never = new std::condition_variable;
+        std::thread([mutex, never] {
+            std::unique_lock<std::mutex> lock(*mutex);
+            never->wait(lock, [] { return false; });
         }).detach();
         std::exit(ok ? 0 : 1);
     }

@@ -1,6 +1,5 @@
 #include "buffered_log.h"
 
-#include <cstring>
 #include <system_error>
 #include <thread>
 
@@ -9,28 +8,42 @@ namespace vobrin {
 BufferedLog::BufferedLog(const std::string& utf8Path, uint64_t maxSize, int32_t maxFiles)
     : m_log(utf8Path, maxSize, maxFiles) {}
 
-bool BufferedLog::Add(std::string_view line, bool flushNow) {
+bool BufferedLog::Add(const LogLine& line, bool flushNow) {
+    const size_t most = MaxLogLineSize(line);
+    std::string alone;
+    if (most > kCapacity) {
+        // Too long for the buffer: written on its own, after what waits.
+        alone.resize(most);
+        alone.resize(FormatLogLine(line, &alone[0]));
+    }
     std::unique_lock<std::mutex> lock(m_mutex);
-    Chunk& pending = m_chunks[m_pendingIndex.load(std::memory_order_relaxed)];
-    const size_t used = pending.used.load(std::memory_order_relaxed);
-    if (line.size() > kCapacity - used) {
-        // What waits, then this line, go now: the order stays.
-        return FlushLocked(lock, line);
+    if (!alone.empty()) {
+        return FlushLocked(lock, alone);
+    }
+    bool ok = true;
+    while (most > kCapacity - m_chunks[m_pendingIndex.load(std::memory_order_relaxed)].used.load(
+                                  std::memory_order_relaxed)) {
+        ok = FlushLocked(lock, {}) && ok;
+        lock.lock();
     }
     if (m_flusher == Flusher::kNotStarted) {
         StartFlusherLocked();
     }
-    std::memcpy(pending.bytes.get() + used, line.data(), line.size());
-    pending.used.store(used + line.size(), std::memory_order_release);
+    Chunk& pending = m_chunks[m_pendingIndex.load(std::memory_order_relaxed)];
+    const size_t used = pending.used.load(std::memory_order_relaxed);
+    pending.used.store(used + FormatLogLine(line, pending.bytes.get() + used),
+                       std::memory_order_release);
     if (flushNow || m_flusher == Flusher::kUnavailable) {
         // Without the flusher thread nothing may wait: each line is written.
-        return FlushLocked(lock, {});
+        return FlushLocked(lock, {}) && ok;
     }
     if (used == 0) {
         m_oldest = std::chrono::steady_clock::now();
-        m_linesWaiting.notify_one();
+        if (m_flusherIdle) {
+            m_linesWaiting.notify_one();
+        }
     }
-    return true;
+    return ok;
 }
 
 bool BufferedLog::Flush() {
@@ -84,7 +97,9 @@ void BufferedLog::RunFlusher() {
     for (;;) {
         if (m_chunks[m_pendingIndex.load(std::memory_order_relaxed)].used.load(
                 std::memory_order_relaxed) == 0) {
+            m_flusherIdle = true;
             m_linesWaiting.wait(lock);
+            m_flusherIdle = false;
             continue;
         }
         const auto due = m_oldest + kMaxAge;

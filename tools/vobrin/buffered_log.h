@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "log_line.h"
 #include "rotating_log.h"
 
 namespace vobrin {
@@ -25,10 +26,10 @@ class BufferedLog {
 
     BufferedLog(const std::string& utf8Path, uint64_t maxSize, int32_t maxFiles);
 
-    // Adds one line (ending with a line break). With `flushNow` the line and
+    // Adds one line, formatted into the buffer. With `flushNow` the line and
     // every line before it are in the file when Add returns. False when lines
     // written during the call could not be.
-    bool Add(std::string_view line, bool flushNow);
+    bool Add(const LogLine& line, bool flushNow);
 
     // Writes every line added so far.
     bool Flush();
@@ -55,7 +56,8 @@ class BufferedLog {
 
     RotatingLog m_log;
 
-    // Guards the pending chunk's lines, m_oldest and m_flusher.
+    // Guards the pending chunk's lines, m_oldest, m_flusher and
+    // m_flusherIdle.
     std::mutex m_mutex;
     std::condition_variable m_linesWaiting;
     // Taken, under m_mutex, before the chunks change roles: one batch is
@@ -70,6 +72,9 @@ class BufferedLog {
     std::chrono::steady_clock::time_point m_oldest;
     enum class Flusher { kNotStarted, kRunning, kUnavailable };
     Flusher m_flusher = Flusher::kNotStarted;
+    // The flusher waits for a first line (not for a line's age): the line
+    // that ends the wait must wake it.
+    bool m_flusherIdle = false;
 };
 
 }  // namespace vobrin

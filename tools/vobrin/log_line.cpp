@@ -1,86 +1,121 @@
 #include "log_line.h"
 
+#include <cstring>
+
+#include "utf8.h"
+
 namespace vobrin {
 
 namespace {
 
-// `value` in exactly `digits` decimal digits (the lowest ones).
-void AppendDigits(std::string& out, unsigned value, int digits) {
-    char text[10];
+// "YYYY-MM-DD hh:mm:ss.mmm [", "] ", "L-2147483648", " ", ": ", "\n".
+constexpr size_t kMaxFixedBytes = 23 + 2 + 10 + 2 + 12 + 1 + 2 + 1;
+
+// `value`'s lowest `digits` decimal digits.
+char* PutDigits(char* out, unsigned value, int digits) {
     for (int i = digits - 1; i >= 0; --i) {
-        text[i] = static_cast<char>('0' + value % 10);
+        out[i] = static_cast<char>('0' + value % 10);
         value /= 10;
     }
-    out.append(text, static_cast<size_t>(digits));
+    return out + digits;
 }
 
-void AppendTime(std::string& out, const LocalTime& time) {
-    AppendDigits(out, time.year, 4);
-    out += '-';
-    AppendDigits(out, time.month, 2);
-    out += '-';
-    AppendDigits(out, time.day, 2);
-    out += ' ';
-    AppendDigits(out, time.hour, 2);
-    out += ':';
-    AppendDigits(out, time.minute, 2);
-    out += ':';
-    AppendDigits(out, time.second, 2);
-    out += '.';
-    AppendDigits(out, time.millisecond, 3);
+char* PutText(char* out, const char* text) {
+    const size_t size = std::strlen(text);
+    std::memcpy(out, text, size);
+    return out + size;
 }
 
-void AppendLevel(std::string& out, int32_t level) {
+char* PutNumber(char* out, uint32_t value) {
+    char digits[10];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count > 0) {
+        *out++ = digits[--count];
+    }
+    return out;
+}
+
+char* PutTime(char* out, const LocalTime& time) {
+    out = PutDigits(out, time.year, 4);
+    *out++ = '-';
+    out = PutDigits(out, time.month, 2);
+    *out++ = '-';
+    out = PutDigits(out, time.day, 2);
+    *out++ = ' ';
+    out = PutDigits(out, time.hour, 2);
+    *out++ = ':';
+    out = PutDigits(out, time.minute, 2);
+    *out++ = ':';
+    out = PutDigits(out, time.second, 2);
+    *out++ = '.';
+    return PutDigits(out, time.millisecond, 3);
+}
+
+char* PutLevel(char* out, int32_t level) {
     switch (level) {
         case 2:
-            out += "INFO";
-            return;
+            return PutText(out, "INFO");
         case 5:
-            out += "ERROR";
-            return;
+            return PutText(out, "ERROR");
         default:
-            out += 'L';
-            out += std::to_string(level);
+            *out++ = 'L';
+            if (level < 0) {
+                *out++ = '-';
+            }
+            // The magnitude, taken without overflow for INT32_MIN.
+            return PutNumber(
+                out, level < 0 ? 0u - static_cast<uint32_t>(level) : static_cast<uint32_t>(level));
     }
 }
 
-// One line in the file per call, whatever the text holds.
-void AppendEscaped(std::string& out, std::string_view text) {
-    for (char ch : text) {
-        if (ch == '\n') {
-            out += "\\n";
-        } else if (ch == '\r') {
-            out += "\\r";
-        } else {
-            out += ch;
+// One line in the file per call, whatever the text holds: each line break
+// (one unit) becomes two bytes, within the bound of three per unit.
+char* PutEscaped(char* out, std::u16string_view text) {
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n' || text[i] == u'\r') {
+            out = vorn::text::Utf16ToUtf8(text.substr(start, i - start), out);
+            *out++ = '\\';
+            *out++ = text[i] == u'\n' ? 'n' : 'r';
+            start = i + 1;
         }
     }
+    return vorn::text::Utf16ToUtf8(text.substr(start), out);
 }
 
 }  // namespace
 
-void AppendLogLine(std::string& out, const LocalTime& time, uint32_t threadId, int32_t level,
-                   std::string_view module, std::string_view text) {
-    out.reserve(out.size() + 48 + module.size() + text.size());
-    AppendTime(out, time);
-    out += " [";
-    out += std::to_string(threadId);
-    out += "] ";
-    AppendLevel(out, level);
-    out += ' ';
-    AppendEscaped(out, module);
-    out += ": ";
-    AppendEscaped(out, text);
-    out += '\n';
-}
-
-void DropFinalLineBreak(std::string& text) {
-    if (!text.empty() && text.back() == '\n') {
-        text.pop_back();
-        if (!text.empty() && text.back() == '\r') {
-            text.pop_back();
+std::u16string_view WithoutFinalLineBreak(std::u16string_view text) {
+    if (!text.empty() && text.back() == u'\n') {
+        text.remove_suffix(1);
+        if (!text.empty() && text.back() == u'\r') {
+            text.remove_suffix(1);
         }
     }
+    return text;
+}
+
+size_t MaxLogLineSize(const LogLine& line) {
+    return kMaxFixedBytes + vorn::text::kMaxUtf8PerUnit * (line.module.size() + line.text.size());
+}
+
+size_t FormatLogLine(const LogLine& line, char* out) {
+    char* const start = out;
+    out = PutTime(out, line.time);
+    out = PutText(out, " [");
+    out = PutNumber(out, line.threadId);
+    out = PutText(out, "] ");
+    out = PutLevel(out, line.level);
+    *out++ = ' ';
+    out = PutEscaped(out, line.module);
+    out = PutText(out, ": ");
+    out = PutEscaped(out, line.text);
+    *out++ = '\n';
+    return static_cast<size_t>(out - start);
 }
 
 }  // namespace vobrin

@@ -1,6 +1,5 @@
 #include "log_sink.h"
 
-#include "log_line.h"
 #include "utf8.h"
 #include "vobrin_platform.h"
 
@@ -69,18 +68,18 @@ bool LogSink::Write(int32_t level, const char16_t* module, const char16_t* text)
     if (!toFile && !toTap) {
         return true;
     }
-    const std::string moduleUtf8 = vorn::text::Utf16ToUtf8(module != nullptr ? module : u"");
-    std::string textUtf8 = vorn::text::Utf16ToUtf8(text != nullptr ? text : u"");
-    DropFinalLineBreak(textUtf8);
+    const std::u16string_view moduleView(module != nullptr ? module : u"");
+    const std::u16string_view textView = WithoutFinalLineBreak(text != nullptr ? text : u"");
     const uint32_t threadId = ThisThreadId();
 
     bool ok = true;
     if (toFile) {
-        std::string line;
-        AppendLogLine(line, LocalTimeNow(), threadId, level, moduleUtf8, textUtf8);
-        ok = m_file->Add(line, level >= kFlushLevel);
+        ok = m_file->Add({LocalTimeNow(), threadId, level, moduleView, textView},
+                         level >= kFlushLevel);
     }
     if (toTap) {
+        const std::string moduleUtf8 = vorn::text::Utf16ToUtf8(moduleView);
+        const std::string textUtf8 = vorn::text::Utf16ToUtf8(textView);
         // On the writing thread and never buffered: a host tells by the
         // thread which file a line is about.
         const std::lock_guard<std::mutex> lock(m_tapMutex);

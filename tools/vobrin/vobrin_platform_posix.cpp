@@ -58,12 +58,25 @@ uint32_t CurrentThreadId() {
 LocalTime LocalTimeNow() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
-    return {static_cast<unsigned>(local.tm_year + 1900), static_cast<unsigned>(local.tm_mon + 1),
-            static_cast<unsigned>(local.tm_mday),        static_cast<unsigned>(local.tm_hour),
-            static_cast<unsigned>(local.tm_min),         static_cast<unsigned>(local.tm_sec),
-            static_cast<unsigned>(now.tv_nsec / 1000000)};
+    // The calendar fields of the second, worked out once per second and
+    // thread (localtime_r takes a process-wide lock).
+    thread_local time_t cachedSecond = -1;
+    thread_local LocalTime cached{};
+    if (now.tv_sec != cachedSecond) {
+        tm local{};
+        localtime_r(&now.tv_sec, &local);
+        cached = {static_cast<unsigned>(local.tm_year + 1900),
+                  static_cast<unsigned>(local.tm_mon + 1),
+                  static_cast<unsigned>(local.tm_mday),
+                  static_cast<unsigned>(local.tm_hour),
+                  static_cast<unsigned>(local.tm_min),
+                  static_cast<unsigned>(local.tm_sec),
+                  0};
+        cachedSecond = now.tv_sec;
+    }
+    LocalTime time = cached;
+    time.millisecond = static_cast<unsigned>(now.tv_nsec / 1000000);
+    return time;
 }
 
 bool ReadWholeFile(const std::string& utf8Path, std::string& out) {
