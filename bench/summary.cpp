@@ -149,6 +149,22 @@ void SummaryReporter::PrintSummary() const {
                     Counter(wanted->counters, "allocs_per_line"),
                     wanted->seconds / unwanted->seconds);
     }
+
+    const Result* buffered = Find("BM_VobrinBufferedLine");
+    const Result* perWrite = Find("BM_LinePerWrite");
+    if (buffered != nullptr && perWrite != nullptr) {
+        std::printf("  %-40s %7.1f ns, %9.0f lines/s\n", "Vobrin.dll, a level-2 line buffered",
+                    buffered->seconds * 1e9, Counter(buffered->counters, "items_per_second"));
+        std::printf("  %-40s %7.1f ns, %9.0f lines/s  (the buffered line %.1fx as fast)\n",
+                    "  the same bytes, one write per line", perWrite->seconds * 1e9,
+                    Counter(perWrite->counters, "items_per_second"),
+                    perWrite->seconds / buffered->seconds);
+    }
+    if (const Result* failure = Find("BM_VobrinFailureLine")) {
+        std::printf("  %-40s %7.1f ns, %9.0f lines/s  (written at once, under the lock)\n",
+                    "Vobrin.dll, a failure line", failure->seconds * 1e9,
+                    Counter(failure->counters, "items_per_second"));
+    }
 }
 
 }  // namespace vorn::bench

@@ -7,50 +7,33 @@ namespace vobrin {
 
 namespace {
 
-std::string LevelName(int32_t level) {
-    switch (level) {
-        case 2:
-            return "INFO";
-        case 5:
-            return "ERROR";
-        default:
-            return "L" + std::to_string(level);
-    }
-}
+// Lines of this level and above are in the file when Write returns.
+constexpr int32_t kFlushLevel = 5;
 
-// The module ends its lines with a line break; the file and the tap add
-// their own.
-void DropFinalLineBreak(std::string& text) {
-    if (!text.empty() && text.back() == '\n') {
-        text.pop_back();
-        if (!text.empty() && text.back() == '\r') {
-            text.pop_back();
-        }
-    }
-}
+std::atomic<LogSink*> g_sink{nullptr};
 
-// One line in the file per call, whatever the text holds.
-std::string EscapeLineBreaks(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char ch : text) {
-        if (ch == '\n') {
-            out += "\\n";
-        } else if (ch == '\r') {
-            out += "\\r";
-        } else {
-            out += ch;
-        }
+uint32_t ThisThreadId() {
+    thread_local uint32_t id = 0;
+    if (id == 0) {
+        id = CurrentThreadId();
     }
-    return out;
+    return id;
 }
 
 }  // namespace
 
 LogSink& LogSink::Instance() {
     // Never destroyed: the product's modules may write until the process ends.
-    static LogSink* const sink = new LogSink();
+    static LogSink* const sink = [] {
+        LogSink* made = new LogSink();
+        g_sink.store(made, std::memory_order_release);
+        return made;
+    }();
     return *sink;
+}
+
+LogSink* LogSink::Existing() {
+    return g_sink.load(std::memory_order_acquire);
 }
 
 LogSink::LogSink() {
@@ -60,63 +43,73 @@ LogSink::LogSink() {
         m_settings = ParseSettings(text);
     }
     if (!m_settings.file.empty()) {
-        m_filePath = IsAbsolutePath(m_settings.file) ? m_settings.file : dir + m_settings.file;
+        const std::string path =
+            IsAbsolutePath(m_settings.file) ? m_settings.file : dir + m_settings.file;
+        m_file = std::make_unique<BufferedLog>(path, m_settings.maxSize, m_settings.maxFiles);
     }
+}
+
+bool LogSink::FileWants(int32_t level) const {
+    return m_file != nullptr && level >= m_settings.level;
+}
+
+bool LogSink::TapWants(int32_t level) const {
+    return m_tapInstalled.load(std::memory_order_acquire) &&
+           level >= m_tapMinLevel.load(std::memory_order_relaxed);
 }
 
 bool LogSink::IsLevelEnabled(int32_t level) const {
-    if (m_tapInstalled.load(std::memory_order_acquire)) {
-        return true;
-    }
-    return !m_filePath.empty() && level >= m_settings.level;
+    return FileWants(level) || TapWants(level);
 }
 
 bool LogSink::Write(int32_t level, const char16_t* module, const char16_t* text) {
-    const bool toFile = !m_filePath.empty() && level >= m_settings.level;
-    if (!toFile && !m_tapInstalled.load(std::memory_order_acquire)) {
+    const bool toFile = FileWants(level);
+    const bool toTap = TapWants(level);
+    if (!toFile && !toTap) {
         return true;
     }
-    std::string moduleUtf8 = vorn::text::Utf16ToUtf8(module != nullptr ? module : u"");
-    std::string textUtf8 = vorn::text::Utf16ToUtf8(text != nullptr ? text : u"");
-    DropFinalLineBreak(textUtf8);
-    const uint32_t threadId = CurrentThreadId();
+    const std::u16string_view moduleView(module != nullptr ? module : u"");
+    const std::u16string_view textView = WithoutFinalLineBreak(text != nullptr ? text : u"");
+    const uint32_t threadId = ThisThreadId();
 
-    std::lock_guard<std::mutex> lock(m_mutex);
     bool ok = true;
     if (toFile) {
-        ok = WriteToFile(threadId, level, moduleUtf8, textUtf8);
+        ok = m_file->Add({LocalTimeNow(), threadId, level, moduleView, textView},
+                         level >= kFlushLevel);
     }
-    if (m_tapFn != nullptr) {
-        const VobrinTapLine line{threadId, level, moduleUtf8.c_str(), textUtf8.c_str()};
-        m_tapFn(m_tapContext, &line);
+    if (toTap) {
+        const std::string moduleUtf8 = vorn::text::Utf16ToUtf8(moduleView);
+        const std::string textUtf8 = vorn::text::Utf16ToUtf8(textView);
+        // On the writing thread and never buffered: a host tells by the
+        // thread which file a line is about.
+        const std::lock_guard<std::mutex> lock(m_tapMutex);
+        if (m_tapFn != nullptr && level >= m_tapLevel) {
+            const VobrinTapLine line{threadId, level, moduleUtf8.c_str(), textUtf8.c_str()};
+            m_tapFn(m_tapContext, &line);
+        }
     }
     return ok;
 }
 
-bool LogSink::WriteToFile(uint32_t threadId, int32_t level, const std::string& module,
-                          const std::string& text) {
-    if (m_file == nullptr) {
-        if (m_fileFailed) {
-            return false;
-        }
-        m_file = OpenForAppend(m_filePath);
-        if (m_file == nullptr) {
-            // Tried once; the lines of this process then go to the tap only.
-            m_fileFailed = true;
-            return false;
-        }
-    }
-    const std::string line = LocalTimestamp() + " [" + std::to_string(threadId) + "] " +
-                             LevelName(level) + " " + module + ": " + EscapeLineBreaks(text) + "\n";
-    const bool written = std::fwrite(line.data(), 1, line.size(), m_file) == line.size();
-    return std::fflush(m_file) == 0 && written;
-}
-
-void LogSink::SetTap(VobrinTapFn fn, void* context) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+void LogSink::SetTap(VobrinTapFn fn, void* context, int32_t minLevel) {
+    const std::lock_guard<std::mutex> lock(m_tapMutex);
     m_tapFn = fn;
     m_tapContext = context;
+    m_tapLevel = minLevel;
+    m_tapMinLevel.store(minLevel, std::memory_order_relaxed);
     m_tapInstalled.store(fn != nullptr, std::memory_order_release);
+}
+
+void LogSink::Flush() {
+    if (m_file != nullptr) {
+        m_file->Flush();
+    }
+}
+
+void LogSink::FlushInDyingProcess() {
+    if (m_file != nullptr) {
+        m_file->FlushInDyingProcess();
+    }
 }
 
 }  // namespace vobrin

@@ -18,17 +18,46 @@ std::string Trim(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
-bool ParseLevel(const std::string& value, int32_t& level) {
+bool ParseInt32(const std::string& value, int32_t least, int32_t most, int32_t& out) {
     if (value.empty()) {
         return false;
     }
     char* end = nullptr;
     errno = 0;
-    const long parsed = std::strtol(value.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || parsed < INT32_MIN || parsed > INT32_MAX) {
+    const long long parsed = std::strtoll(value.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || parsed < least || parsed > most) {
         return false;
     }
-    level = static_cast<int32_t>(parsed);
+    out = static_cast<int32_t>(parsed);
+    return true;
+}
+
+// Digits, then an optional binary unit.
+bool ParseSize(const std::string& value, uint64_t& out) {
+    if (value.empty() || value[0] < '0' || value[0] > '9') {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long parsed = std::strtoull(value.c_str(), &end, 10);
+    if (errno != 0) {
+        return false;
+    }
+    unsigned shift = 0;
+    const std::string unit = end;
+    if (unit == "K" || unit == "k") {
+        shift = 10;
+    } else if (unit == "M" || unit == "m") {
+        shift = 20;
+    } else if (unit == "G" || unit == "g") {
+        shift = 30;
+    } else if (!unit.empty()) {
+        return false;
+    }
+    if (parsed > (UINT64_MAX >> shift)) {
+        return false;
+    }
+    out = static_cast<uint64_t>(parsed) << shift;
     return true;
 }
 
@@ -58,9 +87,13 @@ Settings ParseSettings(const std::string& text) {
         const std::string key = Trim(line.substr(0, equals));
         const std::string value = Trim(line.substr(equals + 1));
         if (key == "level") {
-            ParseLevel(value, settings.level);
+            ParseInt32(value, INT32_MIN, INT32_MAX, settings.level);
         } else if (key == "file") {
             settings.file = value;
+        } else if (key == "max_size") {
+            ParseSize(value, settings.maxSize);
+        } else if (key == "max_files") {
+            ParseInt32(value, 1, kMaxRotatedFiles, settings.maxFiles);
         }
     }
     return settings;

@@ -85,11 +85,16 @@ VOBRIN_EXPORT int32_t VOBRIN_CALL ReleaseObject(void* pWriter) {
                : 0;
 }
 
-VOBRIN_EXPORT int32_t VOBRIN_CALL VobrinSetTap(VobrinTapFn fn, void* context) {
+VOBRIN_EXPORT int32_t VOBRIN_CALL VobrinSetTapLevel(VobrinTapFn fn, void* context,
+                                                    int32_t minLevel) {
     try {
-        vobrin::LogSink::Instance().SetTap(fn, context);
+        vobrin::LogSink::Instance().SetTap(fn, context, minLevel);
         return 1;
     } catch (...) {
         return 0;
     }
+}
+
+VOBRIN_EXPORT int32_t VOBRIN_CALL VobrinSetTap(VobrinTapFn fn, void* context) {
+    return VobrinSetTapLevel(fn, context, INT32_MIN);
 }

@@ -1,10 +1,12 @@
 // What the logging component needs of the system: its own folder, thread ids,
-// the local time, and files opened for appending. One implementation per
-// target (vobrin_platform_win.cpp, vobrin_platform_posix.cpp).
+// the local time, the settings file, and the log file: appended to, measured,
+// renamed, and guarded by a lock that every process writing it shares. One
+// implementation per target (vobrin_platform_win.cpp,
+// vobrin_platform_posix.cpp).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 namespace vobrin {
@@ -16,16 +18,82 @@ std::string ModuleDir();
 // True for a path that does not depend on the current folder.
 bool IsAbsolutePath(const std::string& utf8Path);
 
-// The calling thread's system id.
+// Keeps this DLL loaded until the process ends, whatever its loaders do:
+// called before the component starts a thread that runs its code.
+void PinModule();
+
+// The calling thread's system id (a system call natively: callers keep it).
 uint32_t CurrentThreadId();
 
-// The local time as "YYYY-MM-DD hh:mm:ss.mmm".
-std::string LocalTimestamp();
-
-// Opens a file for appending in binary mode (UTF-8 path); null on failure.
-std::FILE* OpenForAppend(const std::string& utf8Path);
+struct LocalTime {
+    unsigned year, month, day, hour, minute, second, millisecond;
+};
+LocalTime LocalTimeNow();
 
 // Reads a whole small file (UTF-8 path); false when it cannot be read.
 bool ReadWholeFile(const std::string& utf8Path, std::string& out);
+
+// A path as the system's file calls take it, made once so that writing the
+// log allocates nothing (the Windows process-exit flush must not).
+#if defined(_WIN32)
+using NativePath = std::wstring;
+#else
+using NativePath = std::string;
+#endif
+NativePath ToNativePath(const std::string& utf8Path);
+
+// The log file opened for appending: each write lands at the end of the file
+// as a whole, whichever process writes. Others may read, append to, rename
+// or delete the file while it is open.
+class AppendFile {
+  public:
+    AppendFile() = default;
+    ~AppendFile() { Close(); }
+    AppendFile(const AppendFile&) = delete;
+    AppendFile& operator=(const AppendFile&) = delete;
+
+    // Opens (creating if missing) the file; false on failure.
+    bool Open(const NativePath& path);
+    void Close();
+    // The file's size; false when it cannot be told.
+    bool Size(uint64_t& size) const;
+    // Writes all of `data`; false when some of it could not be written.
+    bool WriteAll(const char* data, size_t size);
+
+  private:
+#if defined(_WIN32)
+    void* m_handle = nullptr;
+#else
+    int m_fd = -1;
+#endif
+};
+
+// Renames `from` to `to`, replacing `to`; false on failure (and when `from`
+// does not exist).
+bool RenameReplacing(const NativePath& from, const NativePath& to);
+
+// The lock that serialises every process's writes to one log file (and the
+// size check and renames of rotation before them): a named mutex on Windows,
+// a lock on "<log>.lock" natively. Acquire blocks until the lock is held
+// (including a mutex left by a thread or process that ended while holding
+// it); false when it cannot be had at all.
+class CrossProcessLock {
+  public:
+    explicit CrossProcessLock(const std::string& utf8LogPath);
+    ~CrossProcessLock();
+    CrossProcessLock(const CrossProcessLock&) = delete;
+    CrossProcessLock& operator=(const CrossProcessLock&) = delete;
+
+    bool Acquire();
+    void Release();
+
+  private:
+#if defined(_WIN32)
+    void* m_mutex = nullptr;
+#else
+    NativePath m_lockPath;
+    int m_fd = -1;
+#endif
+};
 
 }  // namespace vobrin

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <string>
 
 #include "vobrin_platform.h"
@@ -63,21 +64,21 @@ bool IsAbsolutePath(const std::string& utf8Path) {
     return !utf8Path.empty() && (utf8Path[0] == '\\' || utf8Path[0] == '/');
 }
 
+void PinModule() {
+    HMODULE self = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCWSTR>(&PinModule), &self);
+}
+
 uint32_t CurrentThreadId() {
     return GetCurrentThreadId();
 }
 
-std::string LocalTimestamp() {
+LocalTime LocalTimeNow() {
     SYSTEMTIME now{};
     GetLocalTime(&now);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%03u", now.wYear, now.wMonth,
-                  now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
-    return text;
-}
-
-std::FILE* OpenForAppend(const std::string& utf8Path) {
-    return _wfopen(Wide(utf8Path).c_str(), L"ab");
+    return {now.wYear,   now.wMonth,  now.wDay,         now.wHour,
+            now.wMinute, now.wSecond, now.wMilliseconds};
 }
 
 bool ReadWholeFile(const std::string& utf8Path, std::string& out) {
@@ -94,6 +95,119 @@ bool ReadWholeFile(const std::string& utf8Path, std::string& out) {
     const bool ok = std::ferror(file) == 0;
     std::fclose(file);
     return ok;
+}
+
+NativePath ToNativePath(const std::string& utf8Path) {
+    return Wide(utf8Path);
+}
+
+bool AppendFile::Open(const NativePath& path) {
+    Close();
+    // Append data only: the system puts each write at the end of the file,
+    // whole. Sharing delete lets another process rotate the file while it
+    // is open here.
+    HANDLE handle = CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    m_handle = handle;
+    return true;
+}
+
+void AppendFile::Close() {
+    if (m_handle != nullptr) {
+        CloseHandle(m_handle);
+        m_handle = nullptr;
+    }
+}
+
+bool AppendFile::Size(uint64_t& size) const {
+    LARGE_INTEGER value{};
+    if (m_handle == nullptr || !GetFileSizeEx(m_handle, &value) || value.QuadPart < 0) {
+        return false;
+    }
+    size = static_cast<uint64_t>(value.QuadPart);
+    return true;
+}
+
+bool AppendFile::WriteAll(const char* data, size_t size) {
+    while (size > 0) {
+        const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+        DWORD written = 0;
+        if (!WriteFile(m_handle, data, chunk, &written, nullptr) || written == 0) {
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+bool RenameReplacing(const NativePath& from, const NativePath& to) {
+    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+namespace {
+
+// The mutex of one log file, named after its full path (upper-cased, as the
+// file system ignores case): a hash, since a name must not hold a backslash.
+std::wstring MutexName(const std::string& utf8LogPath) {
+    std::wstring path = Wide(utf8LogPath);
+    std::wstring full(32768, L'\0');
+    const DWORD n =
+        GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
+    if (n > 0 && n < full.size()) {
+        full.resize(n);
+        path = full;
+    }
+    if (!path.empty()) {
+        LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, path.c_str(), static_cast<int>(path.size()),
+                     &path[0], static_cast<int>(path.size()));
+    }
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (wchar_t ch : path) {
+        hash = (hash ^ static_cast<uint16_t>(ch)) * 1099511628211ull;
+    }
+    wchar_t name[40];
+    std::swprintf(name, sizeof name / sizeof name[0], L"Vobrin-log-%016llx",
+                  static_cast<unsigned long long>(hash));
+    return name;
+}
+
+}  // namespace
+
+CrossProcessLock::CrossProcessLock(const std::string& utf8LogPath) {
+    const std::wstring name = MutexName(utf8LogPath);
+    // One mutex for every session's processes (a service and a user's
+    // scanner write the same install's log); within the session when the
+    // global one cannot be opened here.
+    m_mutex = CreateMutexW(nullptr, FALSE, (L"Global\\" + name).c_str());
+    if (m_mutex == nullptr) {
+        m_mutex = CreateMutexW(nullptr, FALSE, (L"Local\\" + name).c_str());
+    }
+}
+
+CrossProcessLock::~CrossProcessLock() {
+    if (m_mutex != nullptr) {
+        CloseHandle(m_mutex);
+    }
+}
+
+bool CrossProcessLock::Acquire() {
+    if (m_mutex == nullptr) {
+        return false;
+    }
+    // WAIT_ABANDONED: the holder ended while holding it (at process exit a
+    // thread of this process killed in the middle of a write); the lock is
+    // now held here all the same.
+    const DWORD status = WaitForSingleObject(m_mutex, INFINITE);
+    return status == WAIT_OBJECT_0 || status == WAIT_ABANDONED;
+}
+
+void CrossProcessLock::Release() {
+    ReleaseMutex(m_mutex);
 }
 
 }  // namespace vobrin

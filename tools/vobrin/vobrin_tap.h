@@ -2,8 +2,8 @@
  *
  * A program that hosts the detector module can watch the lines the module
  * writes, as they are written: it loads the same "Vobrin.dll" the module uses
- * (same path, so the same loaded instance), looks up "VobrinSetTap" by name
- * and installs a callback. */
+ * (same path, so the same loaded instance), looks up "VobrinSetTapLevel" (or
+ * "VobrinSetTap") by name and installs a callback. */
 #ifndef VOBRIN_TAP_H
 #define VOBRIN_TAP_H
 
@@ -32,10 +32,19 @@ typedef struct VobrinTapLine {
  * keep it short and do not call into Vobrin from it. */
 typedef void(VOBRIN_CALL* VobrinTapFn)(void* context, const VobrinTapLine* line);
 
-/* Installs `fn` (null removes the tap). Once it returns, the previous callback
- * is not running and is never called again. While a tap is installed the
- * writer wants every level, so the tap sees every line; the log file still
- * gets only the lines at or above its threshold. Returns 1. */
+/* "VobrinSetTapLevel": installs `fn` for the lines of level `minLevel` and
+ * above (null removes the tap). Once it returns, the previous callback is not
+ * running and is never called again. While a tap is installed, the writer's
+ * IsLevelEnabled(level) is true when the level goes to the log file (its
+ * threshold in "Vobrin.ini") or to the tap, so lines below both are never
+ * formatted. The tap sees exactly the lines at or above `minLevel`, on the
+ * writing thread, before Write returns (the file's lines are buffered, the
+ * tap's never). Returns 1 (0 when out of memory). */
+typedef int32_t(VOBRIN_CALL* PFN_VOBRIN_SET_TAP_LEVEL)(VobrinTapFn fn, void* context,
+                                                       int32_t minLevel);
+
+/* "VobrinSetTap": the same with `minLevel` INT32_MIN: the tap sees every
+ * line of every level. */
 typedef int32_t(VOBRIN_CALL* PFN_VOBRIN_SET_TAP)(VobrinTapFn fn, void* context);
 
 #ifdef __cplusplus
