@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "log_level.h"
 #include "utf8.h"
 
 namespace vobrin {
@@ -56,20 +57,16 @@ char* PutTime(char* out, const LocalTime& time) {
 }
 
 char* PutLevel(char* out, int32_t level) {
-    switch (level) {
-        case 2:
-            return PutText(out, "INFO");
-        case 5:
-            return PutText(out, "ERROR");
-        default:
-            *out++ = 'L';
-            if (level < 0) {
-                *out++ = '-';
-            }
-            // The magnitude, taken without overflow for INT32_MIN.
-            return PutNumber(
-                out, level < 0 ? 0u - static_cast<uint32_t>(level) : static_cast<uint32_t>(level));
+    if (const char* named = vorn::text::NamedLevel(level)) {
+        return PutText(out, named);
     }
+    *out++ = 'L';
+    if (level < 0) {
+        *out++ = '-';
+    }
+    // The magnitude, taken without overflow for INT32_MIN.
+    return PutNumber(out,
+                     level < 0 ? 0u - static_cast<uint32_t>(level) : static_cast<uint32_t>(level));
 }
 
 // One line in the file per call, whatever the text holds: each line break

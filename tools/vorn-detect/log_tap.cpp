@@ -19,10 +19,9 @@ thread_local std::vector<LogLine>* t_lines = nullptr;
 // A logging DLL without a tap level hands over every line; those below the
 // level are dropped here.
 std::atomic<int32_t> g_minLevel{INT32_MIN};
-// VobrinSetTapLevel(fn, context, minLevel): a tap for the lines at or above
-// a level, so that the others need not even be formatted.
-using SetTapLevelFn = int32_t(VOBRIN_CALL*)(VobrinTapFn fn, void* context, int32_t minLevel);
-SetTapLevelFn g_setTapLevel = nullptr;
+// A tap for the lines at or above a level, so that the others need not even
+// be formatted; a logging DLL without it taps every line.
+PFN_VOBRIN_SET_TAP_LEVEL g_setTapLevel = nullptr;
 
 void VOBRIN_CALL OnLine(void* /*context*/, const VobrinTapLine* line) {
     if (t_lines == nullptr || line == nullptr || line->level < g_minLevel.load()) {
@@ -53,7 +52,7 @@ bool InstallLogTap(int32_t minLevel, std::string& error) {
     }
     g_minLevel = minLevel;
     g_setTapLevel =
-        reinterpret_cast<SetTapLevelFn>(platform::FindSymbol(library, "VobrinSetTapLevel"));
+        reinterpret_cast<PFN_VOBRIN_SET_TAP_LEVEL>(platform::FindSymbol(library, "VobrinSetTapLevel"));
     if (g_setTapLevel != nullptr) {
         return g_setTapLevel(&OnLine, nullptr, minLevel) != 0;
     }

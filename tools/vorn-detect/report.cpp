@@ -1,6 +1,7 @@
 #include "report.h"
 
 #include "escape.h"
+#include "log_level.h"
 
 namespace vorn::scan {
 
@@ -27,16 +28,7 @@ void Summary::Add(const Outcome& outcome) {
 
 namespace {
 
-std::string LevelName(int32_t level) {
-    switch (level) {
-        case 2:
-            return "INFO";
-        case 5:
-            return "ERROR";
-        default:
-            return "L" + std::to_string(level);
-    }
-}
+using vorn::text::LevelName;
 
 // "ep,bind"; "-" when nothing was found.
 std::string FoundNames(int32_t bits) {
