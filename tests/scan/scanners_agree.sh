@@ -61,5 +61,17 @@ diff windows-scan.tsv native-scan.tsv >&2 || fail "scripts/scan and scripts/scan
 [ $win_status -eq 1 ] && [ $native_status -eq 1 ] ||
     fail "scripts/scan exited $win_status, --native $native_status: $(head -3 scan.err)"
 
+# On a terminal the output reads as it does piped: no console control codes
+# from Wine (script(1) gives the scan a terminal).
+if command -v script >/dev/null; then
+    VORN_SCAN_NO_BUILD=1 VORN_SCAN_BUILD=$win script -qec \
+        "'$root/scripts/scan' --format tsv --select ext,ep,bind many/01.exe many/02.exe" terminal.out \
+        >/dev/null 2>&1
+    tr -d '\r' <terminal.out | grep -v '^Script ' >terminal.tsv
+    grep -q $'\x1b' terminal.tsv && fail "control codes on a terminal: $(od -c terminal.tsv | head -5)"
+    [ "$(cat terminal.tsv)" = "8	many/01.exe
+8	many/02.exe" ] || fail "on a terminal: $(od -c terminal.tsv | head -8)"
+fi
+
 echo "ok: both scanners print"
 cat native.tsv
