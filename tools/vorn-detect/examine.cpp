@@ -106,11 +106,13 @@ Outcome Examiner::Examine(const fs::path& native, const std::u16string& modulePa
     if (reason != Reason::kNone) {
         return Outcome::NotExamined(reason, message);
     }
+    const uint64_t size = held.Size();
     FileState before;
-    if (!held.State(before)) {
-        return Outcome::NotExamined(Reason::kOpenFailed, "cannot read the file's size");
+    const bool watch = HeldFile::MayChangeWhileHeld();
+    if (watch && !held.State(before)) {
+        return Outcome::NotExamined(Reason::kOpenFailed, "cannot read the file's state");
     }
-    reason = held.CheckMappable(before.size, message);
+    reason = held.CheckMappable(size, message);
     if (reason != Reason::kNone) {
         return Outcome::NotExamined(reason, message);
     }
@@ -133,17 +135,17 @@ Outcome Examiner::Examine(const fs::path& native, const std::u16string& modulePa
     if (truncated) {
         outcome.reason = Reason::kChanged;
         outcome.message = "it shrank while the module read it";
-    } else if (!held.State(after) || after != before) {
+    } else if (watch && (!held.State(after) || after != before)) {
         outcome.reason = Reason::kChanged;
         outcome.message = "its size or modification time changed during the examination";
-    } else if (!held.StillNamedBy(native)) {
+    } else if (watch && !held.StillNamedBy(native)) {
         outcome.reason = Reason::kChanged;
         outcome.message = "its name was given to another file during the examination";
-    } else if (const LineMeaning failure = FirstFailure(lines, selection, before.size);
+    } else if (const LineMeaning failure = FirstFailure(lines, selection, size);
                failure.check != 0) {
         outcome.reason = failure.reason;
         outcome.message = failure.what;
-    } else if (before.size > kLargestWholeForBind && (selection & DF_BIND) != 0) {
+    } else if (size > kLargestWholeForBind && (selection & DF_BIND) != 0) {
         outcome.reason = Reason::kTooLarge;
         outcome.message = "the bound-executable check reads files of less than 4 GiB only";
     }

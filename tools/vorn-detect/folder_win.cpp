@@ -49,6 +49,29 @@ EntryKind KindOfAttributes(DWORD attributes) {
     return EntryKind::kFile;
 }
 
+// The file system's number for the file (NTFS's file index, the inode under
+// Wine); 0 when it cannot be had.
+uint64_t FileIndexOf(HANDLE handle) {
+    struct InternalInformation {
+        LARGE_INTEGER index;
+    };
+    struct StatusBlock {
+        void* status;
+        ULONG_PTR information;
+    };
+    using QueryFn = LONG(NTAPI*)(HANDLE, StatusBlock*, void*, ULONG, int);
+    static const auto query = reinterpret_cast<QueryFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+    constexpr int kFileInternalInformation = 6;
+    InternalInformation internal = {};
+    StatusBlock block = {};
+    if (query == nullptr ||
+        query(handle, &block, &internal, sizeof internal, kFileInternalInformation) < 0) {
+        return 0;
+    }
+    return static_cast<uint64_t>(internal.index.QuadPart);
+}
+
 // Opens a folder for holding: every kind of sharing, so that holding it
 // keeps no one from changing the folder.
 HANDLE OpenForHolding(const fs::path& path, DWORD flags) {
@@ -68,10 +91,10 @@ Reason KindOfOperand(const fs::path& path, EntryKind& kind, std::string& message
     if (GetFileType(handle) != FILE_TYPE_DISK) {
         kind = EntryKind::kOther;
     } else {
-        BY_HANDLE_FILE_INFORMATION info;
-        if (GetFileInformationByHandle(handle, &info)) {
+        FILE_BASIC_INFO basic;
+        if (GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
             // Reached through any link: what it leads to counts.
-            kind = KindOfAttributes(info.dwFileAttributes & ~DWORD{FILE_ATTRIBUTE_REPARSE_POINT});
+            kind = KindOfAttributes(basic.FileAttributes & ~DWORD{FILE_ATTRIBUTE_REPARSE_POINT});
         } else {
             reason = Failed(message);
         }
@@ -115,21 +138,22 @@ Reason Hold(const fs::path& path, DWORD flags, bool refuseLink, intptr_t& handle
     if (opened == INVALID_HANDLE_VALUE) {
         return Failed(message);
     }
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(opened, &info)) {
+    FILE_BASIC_INFO basic;
+    if (!GetFileInformationByHandleEx(opened, FileBasicInfo, &basic, sizeof basic)) {
         const Reason reason = Failed(message);
         CloseHandle(opened);
         return reason;
     }
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
-        (refuseLink && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)) {
+    if ((basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        (refuseLink && (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)) {
         CloseHandle(opened);
         message = "it is no longer a folder";
         return Reason::kChanged;
     }
     handle = reinterpret_cast<intptr_t>(opened);
-    id = {info.dwVolumeSerialNumber,
-          (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    // The file index with the creation time: GetFileInformationByHandle's
+    // volume serial number costs Wine half a millisecond a folder.
+    id = {static_cast<uint64_t>(basic.CreationTime.QuadPart), FileIndexOf(opened)};
     return Reason::kNone;
 }
 

@@ -40,11 +40,15 @@ class HeldFile {
     // examined, with the system's words in `message`.
     Reason Open(const fs::path& path, std::string& message);
 
+    // The file's size when it was opened.
+    uint64_t Size() const { return m_size; }
+    // Whether anyone can change the file while it is held: natively anyone
+    // who may write it; on Windows no one (the hold shares reading only).
+    static bool MayChangeWhileHeld();
     // The file's state as its handle sees it now; false when it cannot be
     // read.
     bool State(FileState& state) const;
-    // True when `path` still names the file held (natively, a name may be
-    // moved to another file meanwhile; on Windows the hold rules that out).
+    // True when `path` still names the file held.
     bool StillNamedBy(const fs::path& path) const;
     // On Windows, whether a view of the whole file fits in this process's
     // address space now (the module maps each file whole); elsewhere true.
@@ -52,6 +56,7 @@ class HeldFile {
 
   private:
     intptr_t m_handle = -1;
+    uint64_t m_size = 0;
 };
 
 }  // namespace vorn::scan

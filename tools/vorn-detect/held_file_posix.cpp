@@ -49,7 +49,12 @@ Reason HeldFile::Open(const fs::path& path, std::string& message) {
         return Reason::kNotRegular;
     }
     m_handle = fd;
+    m_size = static_cast<uint64_t>(info.st_size);
     return Reason::kNone;
+}
+
+bool HeldFile::MayChangeWhileHeld() {
+    return true;
 }
 
 bool HeldFile::State(FileState& state) const {

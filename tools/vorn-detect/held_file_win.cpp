@@ -30,15 +30,25 @@ Reason HeldFile::Open(const fs::path& path, std::string& message) {
         message = SystemMessage(code);
         return ReasonOfSystemError(code);
     }
-    BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    // (GetFileInformationByHandle would ask for the volume's serial number
+    // too, which costs Wine half a millisecond.)
+    FILE_STANDARD_INFO standard;
+    if (GetFileType(handle) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) ||
+        standard.Directory) {
         CloseHandle(handle);
         message = "not a regular file";
         return Reason::kNotRegular;
     }
     m_handle = reinterpret_cast<intptr_t>(handle);
+    m_size = static_cast<uint64_t>(standard.EndOfFile.QuadPart);
     return Reason::kNone;
+}
+
+bool HeldFile::MayChangeWhileHeld() {
+    // Held without sharing writing or deleting: no one can write, truncate,
+    // rename or remove it (a writer that came first makes the open fail).
+    return false;
 }
 
 bool HeldFile::State(FileState& state) const {
@@ -57,8 +67,6 @@ bool HeldFile::State(FileState& state) const {
 }
 
 bool HeldFile::StillNamedBy(const fs::path& /*path*/) const {
-    // Held without sharing writing or deleting: it cannot be renamed,
-    // replaced or removed while the scanner holds it.
     return m_handle != -1;
 }
 
