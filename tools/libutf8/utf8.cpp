@@ -25,23 +25,15 @@ char* PutUtf8(char* out, uint32_t cp) {
     return out;
 }
 
-}  // namespace
-
-std::string Utf16ToUtf8(std::u16string_view text) {
-    std::string out(text.size() * kMaxUtf8PerUnit, '\0');
-    out.resize(static_cast<size_t>(Utf16ToUtf8(text, &out[0]) - out.data()));
-    return out;
-}
-
-char* Utf16ToUtf8(std::u16string_view text, char* out) {
-    // A pair of units becomes 4 bytes, any other unit at most 3.
+// A pair of units becomes 4 bytes, any other unit at most 3.
+char* PutUnits(std::u16string_view text, char* out, bool keepUnpaired) {
     for (size_t i = 0; i < text.size(); ++i) {
         uint32_t cp = text[i];
         if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
             text[i + 1] < 0xE000) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<uint32_t>(text[i + 1]) - 0xDC00);
             ++i;
-        } else if (cp >= 0xD800 && cp < 0xE000) {
+        } else if (cp >= 0xD800 && cp < 0xE000 && !keepUnpaired) {
             cp = 0xFFFD;
         }
         out = PutUtf8(out, cp);
@@ -49,55 +41,96 @@ char* Utf16ToUtf8(std::u16string_view text, char* out) {
     return out;
 }
 
-bool Utf8ToUtf16(std::string_view text, std::u16string& out) {
+std::string UnitsToString(std::u16string_view text, bool keepUnpaired) {
+    std::string out(text.size() * kMaxUtf8PerUnit, '\0');
+    out.resize(static_cast<size_t>(PutUnits(text, &out[0], keepUnpaired) - out.data()));
+    return out;
+}
+
+bool StringToUnits(std::string_view text, std::u16string& out, bool acceptSurrogates) {
     out.clear();
     out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<uint8_t>(text[i]);
-        uint32_t cp = 0;
-        size_t extra = 0;
-        uint32_t least = 0;
-        if (lead < 0x80) {
-            cp = lead;
-        } else if ((lead & 0xE0) == 0xC0) {
-            cp = lead & 0x1Fu;
-            extra = 1;
-            least = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            cp = lead & 0x0Fu;
-            extra = 2;
-            least = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            cp = lead & 0x07u;
-            extra = 3;
-            least = 0x10000;
-        } else {
+    for (size_t i = 0; i < text.size();) {
+        const Utf8Step step = ReadUtf8(text, i);
+        if (step.kind == Utf8Step::kByte ||
+            (step.kind == Utf8Step::kSurrogate && !acceptSurrogates)) {
             return false;
         }
-        if (extra > text.size() - i - 1) {
-            return false;
-        }
-        for (size_t k = 1; k <= extra; ++k) {
-            const auto next = static_cast<uint8_t>(text[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                return false;
-            }
-            cp = (cp << 6) | (next & 0x3Fu);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-        if (cp < least || (cp >= 0xD800 && cp < 0xE000) || cp > 0x10FFFF) {
-            return false;
-        }
+        const uint32_t cp = step.code;
         if (cp >= 0x10000) {
             out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
             out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
         } else {
             out += static_cast<char16_t>(cp);
         }
-        i += extra + 1;
+        i += step.size;
     }
     return true;
+}
+
+}  // namespace
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+    return UnitsToString(text, false);
+}
+
+char* Utf16ToUtf8(std::u16string_view text, char* out) {
+    return PutUnits(text, out, false);
+}
+
+bool Utf8ToUtf16(std::string_view text, std::u16string& out) {
+    return StringToUnits(text, out, false);
+}
+
+std::string Utf16ToGeneralisedUtf8(std::u16string_view text) {
+    return UnitsToString(text, true);
+}
+
+bool GeneralisedUtf8ToUtf16(std::string_view text, std::u16string& out) {
+    return StringToUnits(text, out, true);
+}
+
+Utf8Step ReadUtf8(std::string_view text, size_t at) {
+    const auto lead = static_cast<uint8_t>(text[at]);
+    if (lead < 0x80) {
+        return {Utf8Step::kChar, lead, 1};
+    }
+    size_t extra = 0;
+    char32_t code = 0;
+    char32_t least = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        extra = 1;
+        code = lead & 0x1Fu;
+        least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        extra = 2;
+        code = lead & 0x0Fu;
+        least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        extra = 3;
+        code = lead & 0x07u;
+        least = 0x10000;
+    } else {
+        return {Utf8Step::kByte, lead, 1};
+    }
+    if (extra > text.size() - at - 1) {
+        return {Utf8Step::kByte, lead, 1};
+    }
+    for (size_t k = 1; k <= extra; ++k) {
+        const auto next = static_cast<uint8_t>(text[at + k]);
+        if ((next & 0xC0) != 0x80) {
+            return {Utf8Step::kByte, lead, 1};
+        }
+        code = (code << 6) | (next & 0x3Fu);
+    }
+    // Overlong forms and values past U+10FFFF are not characters.
+    if (code < least || code > 0x10FFFF) {
+        return {Utf8Step::kByte, lead, 1};
+    }
+    if (code >= 0xD800 && code < 0xE000) {
+        return {Utf8Step::kSurrogate, code, extra + 1};
+    }
+    return {Utf8Step::kChar, code, extra + 1};
 }
 
 }  // namespace vorn::text

@@ -1,7 +1,11 @@
 // UTF-16 and UTF-8, for the tools and the tests: the module speaks UTF-16,
-// terminals and files UTF-8.
+// terminals and files UTF-8. Windows names are UTF-16 that may hold unpaired
+// surrogates; the generalised form of UTF-8 keeps each of them as the
+// three-byte sequence of its code unit, so such a name goes to bytes and back
+// unchanged.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,5 +19,20 @@ constexpr size_t kMaxUtf8PerUnit = 3;
 char* Utf16ToUtf8(std::u16string_view text, char* out);
 // UTF-8 to UTF-16; false (and `out` unspecified) for bytes that are not UTF-8.
 bool Utf8ToUtf16(std::string_view text, std::u16string& out);
+
+// UTF-16 to generalised UTF-8: an unpaired surrogate keeps its unit.
+std::string Utf16ToGeneralisedUtf8(std::u16string_view text);
+// Generalised UTF-8 to UTF-16; false for bytes that are not of that form.
+bool GeneralisedUtf8ToUtf16(std::string_view text, std::u16string& out);
+
+// One step of reading bytes: a character, an unpaired surrogate in its
+// three-byte form, or a single byte that is neither.
+struct Utf8Step {
+    enum Kind { kChar, kSurrogate, kByte } kind;
+    char32_t code;  // the code point, the surrogate or the byte
+    size_t size;    // bytes taken (at least 1)
+};
+// `at` must be below text.size().
+Utf8Step ReadUtf8(std::string_view text, size_t at);
 
 }  // namespace vorn::text

@@ -2,59 +2,14 @@
 
 #include <cstdint>
 
+#include "utf8.h"
+
 namespace vorn::scan {
 
 namespace {
 
-// One step of reading generalised UTF-8: a character, an unpaired surrogate
-// in its three-byte form, or a single byte that is neither.
-struct Unit {
-    enum Kind { kChar, kSurrogate, kByte } kind;
-    char32_t code;  // the code point, the surrogate or the byte
-    size_t size;    // bytes taken
-};
-
-Unit Next(std::string_view text, size_t at) {
-    const auto lead = static_cast<uint8_t>(text[at]);
-    if (lead < 0x80) {
-        return {Unit::kChar, lead, 1};
-    }
-    size_t extra = 0;
-    char32_t code = 0;
-    char32_t least = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        extra = 1;
-        code = lead & 0x1Fu;
-        least = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2;
-        code = lead & 0x0Fu;
-        least = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3;
-        code = lead & 0x07u;
-        least = 0x10000;
-    } else {
-        return {Unit::kByte, lead, 1};
-    }
-    if (extra > text.size() - at - 1) {
-        return {Unit::kByte, lead, 1};
-    }
-    for (size_t k = 1; k <= extra; ++k) {
-        const auto next = static_cast<uint8_t>(text[at + k]);
-        if ((next & 0xC0) != 0x80) {
-            return {Unit::kByte, lead, 1};
-        }
-        code = (code << 6) | (next & 0x3Fu);
-    }
-    if (code < least || code > 0x10FFFF) {
-        return {Unit::kByte, lead, 1};
-    }
-    if (code >= 0xD800 && code < 0xE000) {
-        return {Unit::kSurrogate, code, extra + 1};
-    }
-    return {Unit::kChar, code, extra + 1};
-}
+using vorn::text::ReadUtf8;
+using Unit = vorn::text::Utf8Step;
 
 // Characters that must not reach a terminal as they are: controls, and the
 // marks and embeddings that reorder text.
@@ -98,7 +53,7 @@ std::string EscapeVisible(std::string_view text, bool doubleBackslash) {
     std::string out;
     out.reserve(text.size());
     for (size_t at = 0; at < text.size();) {
-        const Unit unit = Next(text, at);
+        const Unit unit = ReadUtf8(text, at);
         if (unit.kind == Unit::kByte) {
             out += "\\x";
             AppendHexDigits(out, static_cast<uint32_t>(unit.code), 2);
@@ -128,7 +83,7 @@ std::string EscapeForJson(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 8);
     for (size_t at = 0; at < text.size();) {
-        const Unit unit = Next(text, at);
+        const Unit unit = ReadUtf8(text, at);
         if (unit.kind != Unit::kChar) {
             out += "\xEF\xBF\xBD";  // U+FFFD
         } else if (unit.code == '"') {
@@ -154,7 +109,7 @@ std::string EscapeForJson(std::string_view text) {
 
 bool NeedsRawForm(std::string_view text) {
     for (size_t at = 0; at < text.size();) {
-        const Unit unit = Next(text, at);
+        const Unit unit = ReadUtf8(text, at);
         if (unit.kind != Unit::kChar) {
             return true;
         }

@@ -103,26 +103,6 @@ Reason KindOfOperand(const fs::path& path, EntryKind& kind, std::string& message
     return reason;
 }
 
-OpenFolder::~OpenFolder() {
-    Close();
-}
-
-OpenFolder::OpenFolder(OpenFolder&& other) noexcept
-    : m_handle(other.m_handle), m_path(std::move(other.m_path)), m_id(other.m_id) {
-    other.m_handle = -1;
-}
-
-OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
-    if (this != &other) {
-        Close();
-        m_handle = other.m_handle;
-        m_path = std::move(other.m_path);
-        m_id = other.m_id;
-        other.m_handle = -1;
-    }
-    return *this;
-}
-
 void OpenFolder::Close() noexcept {
     if (m_handle != -1) {
         CloseHandle(reinterpret_cast<HANDLE>(m_handle));

@@ -51,8 +51,8 @@ bool InstallLogTap(int32_t minLevel, std::string& error) {
         return false;
     }
     g_minLevel = minLevel;
-    g_setTapLevel =
-        reinterpret_cast<PFN_VOBRIN_SET_TAP_LEVEL>(platform::FindSymbol(library, "VobrinSetTapLevel"));
+    g_setTapLevel = reinterpret_cast<PFN_VOBRIN_SET_TAP_LEVEL>(
+        platform::FindSymbol(library, "VobrinSetTapLevel"));
     if (g_setTapLevel != nullptr) {
         return g_setTapLevel(&OnLine, nullptr, minLevel) != 0;
     }

@@ -3,89 +3,27 @@
 #include <cstdint>
 
 #include "names.h"
+#include "utf8.h"
 
 namespace vorn::scan {
 
 namespace {
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+std::u16string_view Units(std::wstring_view wide) {
+    return std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size());
 }
 
-// Generalised UTF-8: a surrogate pair is one character; an unpaired
-// surrogate keeps its code unit, in three bytes.
 std::string Wtf8Of(std::wstring_view wide) {
-    std::string out;
-    out.reserve(wide.size());
-    for (size_t i = 0; i < wide.size(); ++i) {
-        uint32_t cp = static_cast<uint16_t>(wide[i]);
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < wide.size()) {
-            const auto low = static_cast<uint16_t>(wide[i + 1]);
-            if (low >= 0xDC00 && low < 0xE000) {
-                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00u);
-                ++i;
-            }
-        }
-        AppendUtf8(out, cp);
-    }
-    return out;
+    return vorn::text::Utf16ToGeneralisedUtf8(Units(wide));
 }
 
-// The reverse, accepting the three-byte form of a surrogate.
 bool WideOfWtf8(std::string_view text, std::wstring& out) {
-    out.clear();
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<uint8_t>(text[i]);
-        uint32_t cp = 0;
-        size_t extra = 0;
-        uint32_t least = 0;
-        if (lead < 0x80) {
-            cp = lead;
-        } else if ((lead & 0xE0) == 0xC0) {
-            cp = lead & 0x1Fu, extra = 1, least = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            cp = lead & 0x0Fu, extra = 2, least = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            cp = lead & 0x07u, extra = 3, least = 0x10000;
-        } else {
-            return false;
-        }
-        if (extra > text.size() - i - 1) {
-            return false;
-        }
-        for (size_t k = 1; k <= extra; ++k) {
-            const auto next = static_cast<uint8_t>(text[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                return false;
-            }
-            cp = (cp << 6) | (next & 0x3Fu);
-        }
-        if (cp < least || cp > 0x10FFFF || cp == 0) {
-            return false;
-        }
-        if (cp >= 0x10000) {
-            out += static_cast<wchar_t>(0xD800 + ((cp - 0x10000) >> 10));
-            out += static_cast<wchar_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        } else {
-            out += static_cast<wchar_t>(cp);
-        }
-        i += extra + 1;
+    std::u16string units;
+    if (text.find('\0') != std::string_view::npos ||
+        !vorn::text::GeneralisedUtf8ToUtf16(text, units)) {
+        return false;
     }
+    out.assign(units.begin(), units.end());
     return true;
 }
 

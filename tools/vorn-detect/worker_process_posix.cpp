@@ -34,10 +34,6 @@ int Raised(int fd) {
 
 }  // namespace
 
-FramePipes::~FramePipes() {
-    Close();
-}
-
 void FramePipes::Close() noexcept {
     if (m_read >= 0) {
         close(static_cast<int>(m_read));
@@ -46,12 +42,6 @@ void FramePipes::Close() noexcept {
         close(static_cast<int>(m_write));
     }
     m_read = m_write = -1;
-}
-
-void FramePipes::Adopt(intptr_t readEnd, intptr_t writeEnd) {
-    Close();
-    m_read = readEnd;
-    m_write = writeEnd;
 }
 
 bool FramePipes::Send(const std::string& frames) {
@@ -78,10 +68,6 @@ size_t FramePipes::ReadSome(char* buffer, size_t size) {
         }
         return n > 0 ? static_cast<size_t>(n) : 0;
     }
-}
-
-ExaminingMark::~ExaminingMark() {
-    Close();
 }
 
 void ExaminingMark::Close() noexcept {

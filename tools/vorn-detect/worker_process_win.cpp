@@ -55,10 +55,6 @@ std::mutex g_spawnMutex;
 
 }  // namespace
 
-FramePipes::~FramePipes() {
-    Close();
-}
-
 void FramePipes::Close() noexcept {
     if (m_read != -1) {
         CloseHandle(AsHandle(m_read));
@@ -67,12 +63,6 @@ void FramePipes::Close() noexcept {
         CloseHandle(AsHandle(m_write));
     }
     m_read = m_write = -1;
-}
-
-void FramePipes::Adopt(intptr_t readEnd, intptr_t writeEnd) {
-    Close();
-    m_read = readEnd;
-    m_write = writeEnd;
 }
 
 bool FramePipes::Send(const std::string& frames) {
@@ -96,10 +86,6 @@ size_t FramePipes::ReadSome(char* buffer, size_t size) {
         return 0;
     }
     return got;
-}
-
-ExaminingMark::~ExaminingMark() {
-    Close();
 }
 
 void ExaminingMark::Close() noexcept {

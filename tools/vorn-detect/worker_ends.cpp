@@ -1,4 +1,6 @@
-// The platform-independent half of FramePipes: framing over buffered reads.
+// What both targets' worker ends share: framing over buffered reads, and the
+// owners' destruction; each platform gives only Close(), the raw read and
+// write, and the making of the shared word.
 #include "protocol.h"
 #include "worker_process.h"
 
@@ -9,6 +11,20 @@ namespace {
 constexpr size_t kReadChunk = 64 * 1024;
 
 }  // namespace
+
+FramePipes::~FramePipes() {
+    Close();
+}
+
+void FramePipes::Adopt(intptr_t readEnd, intptr_t writeEnd) {
+    Close();
+    m_read = readEnd;
+    m_write = writeEnd;
+}
+
+ExaminingMark::~ExaminingMark() {
+    Close();
+}
 
 bool FramePipes::HasFrameBuffered() const {
     const size_t available = m_buffer.size() - m_start;
