@@ -444,8 +444,9 @@ case_check_failed() {
 # examining and nothing else: its record says so and a new worker takes the
 # next file.
 case_workers() {
-    # Under AddressSanitizer a crash stays a crash (not a report and exit 1).
+    # Under a sanitizer a crash stays a crash (not a report and an exit).
     [ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS=$ASAN_OPTIONS:handle_segv=0
+    [ -n "${TSAN_OPTIONS:-}" ] && export TSAN_OPTIONS=$TSAN_OPTIONS:handle_segv=0
     suite_with_icon_module "$bin/test_icon_faults.dll"
     mkdir w
     for name in a.exe b.crash.exe c.exe d.hang.exe e.exe; do cp samples/clean.exe "w/$name"; done
