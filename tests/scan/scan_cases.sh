@@ -215,6 +215,10 @@ case_links() {
 case_not_examined() {
     mkdir dir
     expect 2 "-		not-found	an empty name names no file" --format tsv --select $nicon ""
+    expect 2 "result  found             path
+     -  not examined      ''
+0 files examined, 0 flagged (ext 0, icon 0, ep 0, bind 0), 1 not examined" --select $nicon ""
+    stderr_has "vorn-detect: '': not examined: cannot open: not found (an empty name names no file)"
     if windows; then
         # The module opens names of at most MAX_PATH - 1 characters.
         local deep=deep

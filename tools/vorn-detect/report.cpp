@@ -80,7 +80,9 @@ class TextReporter : public Reporter {
             m_headerDone = true;
         }
         const Outcome& outcome = record.outcome;
-        const std::string name = EscapeForText(record.display);
+        // An empty name (an empty operand) is shown as '' rather than as
+        // nothing at all.
+        const std::string name = record.display.empty() ? "''" : EscapeForText(record.display);
         if (outcome.HasVerdict()) {
             m_out.Write(PadLeft(std::to_string(outcome.bits), 6) + "  " +
                         PadRight(FoundNames(outcome.bits), 16) + "  " + name + "\n");
