@@ -185,7 +185,7 @@ std::vector<Executable> Executables(size_t d) {
     for (bool decoyFirst : {true, false}) {
         ResourceSection resources;
         AddIcon(resources, decoyFirst ? decoy : other, 1, 1, 0x409);
-        AddIcon(resources, decoyFirst ? other : decoy, 1, 11, 0x407);
+        AddIcon(resources, decoyFirst ? other : decoy, 1, 11, 0x419);
         out.push_back({decoyFirst ? "decoy in the first language" : "decoy in the second language",
                        ImageWithResources(resources).Build()});
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <utility>
 
 #include "../companions/recorder_control.h"
 #include "vorn/detect_faker.h"
@@ -32,7 +33,8 @@ LogLine Line(int32_t level, std::u16string_view format, std::u16string_view path
     return LogLine{level, text};
 }
 
-LogRecorder::LogRecorder(const fs::path& dll) : m_module(dll) {}
+LogRecorder::LogRecorder(const fs::path& dll, std::u16string module)
+    : m_module(dll), m_moduleTag(std::move(module)) {}
 
 void* LogRecorder::Symbol(const char* name) const {
     return m_module.Symbol(name);
@@ -55,7 +57,7 @@ std::vector<LogLine> LogRecorder::Lines() const {
         if (get(i, &level, &version, &module, &text) == 0) {
             break;
         }
-        EXPECT_EQ(std::u16string(module), u"VornDetectFacker") << "line " << i;
+        EXPECT_EQ(std::u16string(module), m_moduleTag) << "line " << i;
         lines.push_back(LogLine{level, text});
     }
     return lines;

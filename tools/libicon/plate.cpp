@@ -20,6 +20,9 @@ constexpr uint64_t kUniformRim = 58;
 // in 64ths.
 constexpr uint64_t kLeastPlate = 16;
 constexpr uint64_t kLeastDrawing = 4;
+// The plate shows on every side of the drawing, by at least this part of
+// the plate's width (or height).
+constexpr size_t kLeastMarginDivisor = 16;
 
 struct Rgb {
     int32_t r, g, b;
@@ -92,6 +95,33 @@ int32_t Median(std::vector<int32_t>& values) {
     std::nth_element(values.begin(),
                      values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
     return values[values.size() / 2];
+}
+
+// Does the plate (whose rim is `rim`) show on every side of what is left of
+// the drawing, its solid pixels that were not reached?
+bool Surrounded(const Image& image, const std::vector<uint8_t>& reached,
+                const std::vector<size_t>& rim) {
+    const size_t width = image.width;
+    size_t plateLeft = width, plateRight = 0, plateTop = image.height, plateBottom = 0;
+    for (size_t at : rim) {
+        plateLeft = std::min(plateLeft, at % width);
+        plateRight = std::max(plateRight, at % width);
+        plateTop = std::min(plateTop, at / width);
+        plateBottom = std::max(plateBottom, at / width);
+    }
+    size_t left = width, right = 0, top = image.height, bottom = 0;
+    for (size_t at = 0; at < reached.size(); ++at) {
+        if (reached[at] == 0 && image.rgba[at * 4 + 3] >= kSolid) {
+            left = std::min(left, at % width);
+            right = std::max(right, at % width);
+            top = std::min(top, at / width);
+            bottom = std::max(bottom, at / width);
+        }
+    }
+    const size_t across = (plateRight - plateLeft + 1) / kLeastMarginDivisor;
+    const size_t down = (plateBottom - plateTop + 1) / kLeastMarginDivisor;
+    return left <= right && left >= plateLeft + across && right + across <= plateRight &&
+           top >= plateTop + down && bottom + down <= plateBottom;
 }
 
 }  // namespace
@@ -194,6 +224,14 @@ std::optional<Image> WithoutPlate(const Image& original) {
             reach(x, y + 1);
         }
     }
+    uint64_t total = 0;
+    for (size_t i = 3; i < image.rgba.size(); i += 4) {
+        total += pixels[i];
+    }
+    if (removed * 64 < total * kLeastPlate || (total - removed) * 64 < total * kLeastDrawing ||
+        !Surrounded(image, reached, rim)) {
+        return std::nullopt;
+    }
     // The drawing's pixels along the plate mix both colours, as an
     // antialiased edge over nothing would show through: they keep half
     // their alpha.
@@ -204,18 +242,9 @@ std::optional<Image> WithoutPlate(const Image& original) {
                 (x > 0 && reached[at - 1] != 0) || (x + 1 < width && reached[at + 1] != 0) ||
                 (y > 0 && reached[at - width] != 0) || (y + 1 < height && reached[at + width] != 0);
             if (reached[at] == 0 && bordersPlate) {
-                const uint8_t alpha = out.rgba[at * 4 + 3];
-                removed += alpha - alpha / 2;
-                out.rgba[at * 4 + 3] = static_cast<uint8_t>(alpha / 2);
+                out.rgba[at * 4 + 3] = static_cast<uint8_t>(out.rgba[at * 4 + 3] / 2);
             }
         }
-    }
-    uint64_t total = 0;
-    for (size_t i = 3; i < image.rgba.size(); i += 4) {
-        total += pixels[i];
-    }
-    if (removed * 64 < total * kLeastPlate || (total - removed) * 64 < total * kLeastDrawing) {
-        return std::nullopt;
     }
     return out;
 }

@@ -12,8 +12,9 @@ namespace vorn::icon {
 
 // The image with its plate made transparent, when it lies on one: the
 // outermost opaque pixels of every row and column (the plate's rim) nearly
-// all share one colour, and the pixels of that colour connected to the rim
-// hold at least a quarter of the alpha and leave some of it. The drawing's
+// all share one colour, the pixels of that colour connected to the rim hold
+// at least a quarter of the alpha and leave some of it, and they show on
+// every side of what is left (by 1/16 of the plate's size). The drawing's
 // pixels along the plate keep half their alpha, as antialiased edges. An
 // image over 64
 // pixels a side is looked at, and given back, reduced by a whole factor to

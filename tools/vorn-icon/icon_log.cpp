@@ -3,31 +3,13 @@
 #include <filesystem>
 #include <optional>
 
-#include "icon_detector_interface.h"
+#include "log_writer_interface.h"
 #include "module_dir.h"
 #include "platform/platform.h"
 
 namespace vorn::icon {
 
 namespace {
-
-// The writer of the logging DLL, as the icon module uses it: slot 1 writes
-// a line, slot 3 tells whether a level is wanted; slots 0 and 2 are not
-// called.
-class ILogWriter {
-  public:
-    virtual void Reserved0() = 0;
-    virtual int32_t Write(int32_t level, const char16_t* module, const char16_t* text) = 0;
-    virtual void Reserved2() = 0;
-    virtual int32_t IsLevelEnabled(int32_t level) = 0;
-
-  protected:
-    ~ILogWriter() = default;
-};
-
-// "CreateObject" of the logging DLL: fills *ppWriter with a writer of
-// interface `version`; non-zero for success.
-typedef int32_t(VORN_ICON_CALL* PFN_LOG_CREATE_OBJECT)(ILogWriter** ppWriter, int32_t version);
 
 ILogWriter* LoadWriter() {
     const std::optional<std::filesystem::path> folder = ModuleDirectory();
