@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <optional>
 
 #include "icon_directory.h"
+#include "low_frequencies.h"
 #include "pe_resources.h"
 
 namespace vorn::bench {
@@ -13,25 +13,7 @@ namespace vorn::bench {
 namespace {
 
 constexpr size_t kCells = 32;
-constexpr size_t kFrequencies = 8;
 constexpr int kMatchDistance = 10;
-
-using CosineTable = std::array<std::array<int64_t, kCells>, kFrequencies>;
-
-const CosineTable& Cosines() {
-    static const CosineTable table = [] {
-        const double pi = std::acos(-1.0);
-        CosineTable t{};
-        for (size_t k = 0; k < kFrequencies; ++k) {
-            for (size_t i = 0; i < kCells; ++i) {
-                t[k][i] = std::llround(4096.0 * std::cos((2.0 * static_cast<double>(i) + 1.0) *
-                                                         static_cast<double>(k) * pi / 64.0));
-            }
-        }
-        return t;
-    }();
-    return table;
-}
 
 uint32_t OverWhite(uint32_t channel, uint32_t alpha) {
     return (channel * alpha + 255 * (255 - alpha) + 127) / 255;
@@ -56,7 +38,7 @@ uint64_t Overlap(size_t pixel, size_t cell, size_t length) {
     return end > start ? end - start : 0;
 }
 
-std::vector<int64_t> Cells(const icon::Image& image) {
+std::array<int64_t, kCells * kCells> Cells(const icon::Image& image) {
     const std::vector<uint32_t> grey = Grey(image);
     const size_t width = image.width;
     const size_t height = image.height;
@@ -72,7 +54,7 @@ std::vector<int64_t> Cells(const icon::Image& image) {
             rows[y * kCells + cx] = sum;
         }
     }
-    std::vector<int64_t> cells(kCells * kCells, 0);
+    std::array<int64_t, kCells * kCells> cells{};
     const uint64_t area = uint64_t{width} * height;
     for (size_t cy = 0; cy < kCells; ++cy) {
         const size_t first = cy * height / kCells;
@@ -137,29 +119,8 @@ std::optional<checks::ByteView> LargestImage(const checks::ByteView& file) {
 }  // namespace
 
 uint64_t PreviousFingerprint(const icon::Image& image) {
-    const std::vector<int64_t> cells = Cells(image);
-    const CosineTable& c = Cosines();
-    std::array<std::array<int64_t, kFrequencies>, kCells> rowPass{};
-    for (size_t y = 0; y < kCells; ++y) {
-        for (size_t u = 0; u < kFrequencies; ++u) {
-            int64_t sum = 0;
-            for (size_t x = 0; x < kCells; ++x) {
-                sum += cells[y * kCells + x] * c[u][x];
-            }
-            rowPass[y][u] = sum;
-        }
-    }
-    std::array<int64_t, kFrequencies * kFrequencies> dct{};
-    for (size_t v = 0; v < kFrequencies; ++v) {
-        for (size_t u = 0; u < kFrequencies; ++u) {
-            int64_t sum = 0;
-            for (size_t y = 0; y < kCells; ++y) {
-                sum += rowPass[y][u] * c[v][y];
-            }
-            dct[v * kFrequencies + u] = sum;
-        }
-    }
-    std::array<int64_t, kFrequencies * kFrequencies - 1> ac{};
+    const std::array<int64_t, 64> dct = icon::LowFrequencies<kCells>(Cells(image));
+    std::array<int64_t, 63> ac{};
     std::copy(dct.begin() + 1, dct.end(), ac.begin());
     std::nth_element(ac.begin(), ac.begin() + 31, ac.end());
     const int64_t median = ac[31];

@@ -2,42 +2,23 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdlib>
 #include <optional>
 
 #include "icon_alignment.h"
+#include "low_frequencies.h"
 #include "plate.h"
 
 namespace vorn::icon {
 
 namespace {
 
-constexpr size_t kFrequencies = 8;
-constexpr size_t kCoefficients = kFrequencies * kFrequencies - 1;
+constexpr size_t kCoefficients = kLowFrequencies * kLowFrequencies - 1;
 constexpr uint32_t kBackground = 128;
 // A coefficient is weak when its magnitude is at most the average's
 // 1 / kWeakDivisor.
 constexpr int64_t kWeakDivisor = 8;
 constexpr uint64_t kUsedBits = (uint64_t{1} << kCoefficients) - 1;
-
-using CosineTable = std::array<std::array<int64_t, kCells>, kFrequencies>;
-
-const CosineTable& Cosines() {
-    static const CosineTable table = [] {
-        const double pi = std::acos(-1.0);
-        CosineTable t{};
-        for (size_t k = 0; k < kFrequencies; ++k) {
-            for (size_t i = 0; i < kCells; ++i) {
-                t[k][i] = std::llround(4096.0 * std::cos((2.0 * static_cast<double>(i) + 1.0) *
-                                                         static_cast<double>(k) * pi /
-                                                         (2.0 * static_cast<double>(kCells))));
-            }
-        }
-        return t;
-    }();
-    return table;
-}
 
 int Popcount(uint64_t bits) {
     int count = 0;
@@ -46,34 +27,6 @@ int Popcount(uint64_t bits) {
         ++count;
     }
     return count;
-}
-
-// F(u, v) for u, v < 8, at index 8 v + u. Cells are at most 2^20, so a sum
-// stays below 2^20 * 4096 * 16 * 4096 * 16 = 2^52.
-std::array<int64_t, kFrequencies * kFrequencies> LowFrequencies(const Cells& cells) {
-    const CosineTable& c = Cosines();
-    // Along the rows, then down the columns.
-    std::array<std::array<int64_t, kFrequencies>, kCells> rowPass{};
-    for (size_t y = 0; y < kCells; ++y) {
-        for (size_t u = 0; u < kFrequencies; ++u) {
-            int64_t sum = 0;
-            for (size_t x = 0; x < kCells; ++x) {
-                sum += cells.luma[y * kCells + x] * c[u][x];
-            }
-            rowPass[y][u] = sum;
-        }
-    }
-    std::array<int64_t, kFrequencies * kFrequencies> dct{};
-    for (size_t v = 0; v < kFrequencies; ++v) {
-        for (size_t u = 0; u < kFrequencies; ++u) {
-            int64_t sum = 0;
-            for (size_t y = 0; y < kCells; ++y) {
-                sum += rowPass[y][u] * c[v][y];
-            }
-            dct[v * kFrequencies + u] = sum;
-        }
-    }
-    return dct;
 }
 
 uint64_t ColourOf(const Cells& cells) {
@@ -97,7 +50,9 @@ int ColourPart(uint64_t colour, size_t quadrant, size_t part) {
 
 Fingerprint FingerprintOf(const Image& image) {
     const Cells cells = ReduceToCells(image, VisibleSquare(image), kBackground);
-    const std::array<int64_t, kFrequencies* kFrequencies> dct = LowFrequencies(cells);
+    // Cells are at most 2^20, so a sum stays below 2^20 * 4096^2 * 16^2 = 2^52.
+    const std::array<int64_t, kLowFrequencies* kLowFrequencies> dct =
+        LowFrequencies<kCells>(cells.luma);
     int64_t magnitude = 0;
     for (size_t i = 1; i < dct.size(); ++i) {
         magnitude += std::llabs(dct[i]);

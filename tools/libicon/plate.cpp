@@ -131,43 +131,32 @@ std::optional<Image> WithoutPlate(const Image& original) {
     const size_t width = image.width;
     const size_t height = image.height;
     const uint8_t* pixels = image.rgba.data();
-    auto solid = [&](size_t x, size_t y) { return pixels[(y * width + x) * 4 + 3] >= kSolid; };
 
     // The rim: the first and last solid pixel of every row and column, each
-    // looked for from its ends inwards.
+    // looked for from its ends inwards. Line `line` of `lines`, `length`
+    // long, has its pixel i at at(line, i).
     std::vector<size_t> rim;
-    for (size_t y = 0; y < height; ++y) {
-        size_t first = 0;
-        while (first < width && !solid(first, y)) {
-            ++first;
+    auto addEnds = [&](size_t lines, size_t length, auto at) {
+        for (size_t line = 0; line < lines; ++line) {
+            size_t first = 0;
+            while (first < length && pixels[at(line, first) * 4 + 3] < kSolid) {
+                ++first;
+            }
+            if (first == length) {
+                continue;
+            }
+            size_t last = length - 1;
+            while (pixels[at(line, last) * 4 + 3] < kSolid) {
+                --last;
+            }
+            rim.push_back(at(line, first));
+            rim.push_back(at(line, last));
         }
-        if (first == width) {
-            continue;
-        }
-        size_t last = width - 1;
-        while (!solid(last, y)) {
-            --last;
-        }
-        rim.push_back(y * width + first);
-        rim.push_back(y * width + last);
-    }
+    };
+    addEnds(height, width, [&](size_t y, size_t x) { return y * width + x; });
+    addEnds(width, height, [&](size_t x, size_t y) { return y * width + x; });
     if (rim.empty()) {
         return std::nullopt;
-    }
-    for (size_t x = 0; x < width; ++x) {
-        size_t first = 0;
-        while (first < height && !solid(x, first)) {
-            ++first;
-        }
-        if (first == height) {
-            continue;
-        }
-        size_t last = height - 1;
-        while (!solid(x, last)) {
-            --last;
-        }
-        rim.push_back(first * width + x);
-        rim.push_back(last * width + x);
     }
     std::vector<int32_t> channel(rim.size());
     Rgb plate{};
