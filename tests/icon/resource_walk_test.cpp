@@ -12,6 +12,7 @@
 #include "icon_encoding.h"
 #include "icon_fixtures.h"
 #include "icon_image.h"
+#include "icon_prints.h"
 #include "icon_samples.h"
 #include "main_icon.h"
 #include "pe_builder.h"
@@ -338,33 +339,55 @@ TEST(MainIconTest, EveryPrefixHasNoIconOrTheWholeIcon) {
     }
 }
 
-// Random damage to headers, directories and images: any answer will do, as
-// long as nothing is read outside (the sanitizer build checks that).
-TEST(MainIconTest, RandomDamageIsSurvived) {
-    const std::vector<std::string> files = {Sample().bytes, icon::ApplicationIconExecutable(),
-                                            icon::DocumentIco()};
+// Files damaged at random, mostly in the headers and the resource
+// directories (the section starts at 0x400), now and then anywhere; the
+// same files on every run and target.
+std::vector<std::string> DamagedFiles() {
+    const std::vector<std::string> originals = {Sample().bytes, icon::ApplicationIconExecutable(),
+                                                icon::DocumentIco()};
     uint32_t state = 12345;
     auto next = [&state] {
         state = state * 1103515245u + 12345u;
         return state >> 8;
     };
-    for (const std::string& original : files) {
-        for (int round = 0; round < 1500; ++round) {
+    std::vector<std::string> files;
+    for (const std::string& original : originals) {
+        for (int round = 0; round < 500; ++round) {
             std::string damaged = original;
             const uint32_t flips = 1 + next() % 8;
             for (uint32_t i = 0; i < flips; ++i) {
-                // Mostly the headers and the resource directories (the
-                // section starts at 0x400); now and then anywhere.
                 const size_t at = next() % 4 == 0
                                       ? next() % damaged.size()
                                       : next() % std::min<size_t>(damaged.size(), 0x500);
                 damaged[at] = static_cast<char>(next());
             }
-            for (const checks::ByteView& bytes : icon::FileIconImages(View(damaged))) {
-                (void)icon::DecodeIconImage(bytes);
-            }
+            files.push_back(std::move(damaged));
         }
     }
+    return files;
+}
+
+// Any answer will do, as long as nothing is read outside (the sanitizer
+// build checks that) and both targets give the same: a digest of every
+// image's size and fingerprint, for every damaged file, is fixed.
+TEST(MainIconTest, DamageIsSurvivedAlikeOnBothTargets) {
+    uint64_t digest = 14695981039346656037ull;  // FNV-1a
+    size_t images = 0;
+    for (const std::string& damaged : DamagedFiles()) {
+        std::string answer = "|";
+        for (const icon::ImagePrint& image : icon::FileImagePrints(View(damaged))) {
+            answer += std::to_string(image.width) + "x" + std::to_string(image.height) + " " +
+                      icon::FormatIconListLine(image.fingerprint, "");
+            ++images;
+        }
+        for (char ch : answer) {
+            digest = (digest ^ static_cast<uint8_t>(ch)) * 1099511628211ull;
+        }
+    }
+    EXPECT_GT(images, 1000u);
+    // A change to the walk, a decoder or the fingerprint changes the digest:
+    // it is then set anew from one target and must hold on the other.
+    EXPECT_EQ(digest, 0x0323135392c2cb32ull);
 }
 
 }  // namespace

@@ -53,7 +53,8 @@ struct Fingerprint {
 constexpr int kShapeMatchDistance = 20;
 constexpr int kColourMatchDistance = 40;
 
-// `image` has at least one pixel.
+// `image` has at least one pixel and no side over kMaxIconSide, as every
+// decoded image.
 Fingerprint FingerprintOf(const Image& image);
 
 // The fingerprints an examined image is compared by: its own, and, when it

@@ -50,6 +50,9 @@ struct Cells {
     };
     std::array<Colour, 4> quadrants{};
 };
+// `image` has no side over kMaxIconSide and `square` a side of at most 17/16
+// of that (as every decoded image and its VisibleSquare), which keeps every
+// sum within 64 bits.
 Cells ReduceToCells(const Image& image, const Square& square, uint32_t background);
 
 }  // namespace vorn::icon

@@ -185,7 +185,7 @@ std::optional<Image> WithoutPlate(const Image& original) {
         if (reached[at] == 0 && pixels[at * 4 + 3] != 0 &&
             Distance(&pixels[at * 4], plate) <= kSame) {
             reached[at] = 1;
-            // Sides are at most kMaxIconSide, so both fit 16 bits.
+            // Reduced, the sides are at most kSearchSide: both fit 16 bits.
             pending.push_back(static_cast<uint32_t>(x << 16 | y));
         }
     };
