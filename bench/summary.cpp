@@ -136,6 +136,35 @@ void SummaryReporter::PrintSummary() const {
                     oneRate, manyRate, static_cast<long long>(many->threads), manyRate / oneRate);
     }
 
+    struct IconPair {
+        const char* title;
+        const char* current;
+        const char* previous;
+    };
+    const IconPair icons[] = {
+        {"icon check per file, a folder's mix", "BM_IconCheckPerFile/folder",
+         "BM_IconCheckPerFilePrevious/folder"},
+        {"  files without an icon", "BM_IconCheckPerFile/none", "BM_IconCheckPerFilePrevious/none"},
+        {"  icons of 16 and 32 px", "BM_IconCheckPerFile/small",
+         "BM_IconCheckPerFilePrevious/small"},
+        {"  3 sizes at 4, 8 and 32 bits", "BM_IconCheckPerFile/classic",
+         "BM_IconCheckPerFilePrevious/classic"},
+        {"  5 sizes and a 256-px PNG", "BM_IconCheckPerFile/modern",
+         "BM_IconCheckPerFilePrevious/modern"},
+        {"one 64-px PNG, decoded and fingerprinted", "BM_IconImage64", "BM_IconImage64Previous"},
+    };
+    for (const IconPair& pair : icons) {
+        const Result* current = Find(pair.current);
+        const Result* previous = Find(pair.previous);
+        if (current == nullptr || previous == nullptr) {
+            continue;
+        }
+        const double ratio = current->seconds / previous->seconds;
+        std::printf("  %-40s %6.2f us     before %6.2f us    %.2fx before  (goal <= 2: %s)\n",
+                    pair.title, current->seconds * 1e6, previous->seconds * 1e6, ratio,
+                    Verdict(ratio <= 2.0));
+    }
+
     const Result* unwanted = Find("BM_LogUnwantedLine");
     const Result* wanted = Find("BM_LogWantedLine");
     if (unwanted != nullptr && wanted != nullptr) {

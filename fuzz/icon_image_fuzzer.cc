@@ -1,10 +1,10 @@
 // The reference icon module's reading of icon images and icon directories
 // over arbitrary bytes: the input is taken as an image (PNG or bitmap), as
 // RT_GROUP_ICON data and as an .ico file. A decoded image has a size within
-// the limits and exactly four bytes a pixel; directory entries have sides of
-// 1 to 256; the image an .ico file is shown by lies inside the file; and the
-// same bytes decode to the same pixels, and the same pixels to the same
-// fingerprint, each time.
+// the limits, the size its header states, and exactly four bytes a pixel;
+// directory entries have sides of 1 to 256; every image of an .ico file lies
+// inside it; the same bytes decode to the same pixels, and the same pixels to
+// the same well-formed fingerprints (with and without a plate), each time.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -19,6 +19,7 @@
 #include "icon_directory.h"
 #include "icon_image.h"
 #include "main_icon.h"
+#include "plate.h"
 #include "support/fuzz_env.h"
 
 namespace {
@@ -47,7 +48,27 @@ void CheckEntries(const std::optional<std::vector<vorn::icon::IconDirectoryEntry
         FUZZ_CHECK(entry.width >= 1 && entry.width <= 256);
         FUZZ_CHECK(entry.height >= 1 && entry.height <= 256);
     }
-    FUZZ_CHECK(vorn::icon::LargestImage(*entries) < entries->size());
+}
+
+void CheckPrints(const vorn::icon::Image& image) {
+    const vorn::icon::Fingerprint print = vorn::icon::FingerprintOf(image);
+    FUZZ_CHECK(vorn::icon::IsWellFormed(print));
+    FUZZ_CHECK(vorn::icon::FingerprintOf(image) == print);
+    FUZZ_CHECK(vorn::icon::ShapeDistance(print, print) == 0);
+    FUZZ_CHECK(vorn::icon::ColourDistance(print, print) == 0);
+    const std::optional<vorn::icon::Image> bare = vorn::icon::WithoutPlate(image);
+    const std::vector<vorn::icon::Fingerprint> probes = vorn::icon::ProbeFingerprints(image);
+    FUZZ_CHECK(probes.size() == (bare ? 2u : 1u));
+    FUZZ_CHECK(probes[0] == print);
+    if (bare) {
+        // Reduced to at most 64 a side, or as it was.
+        FUZZ_CHECK(bare->width >= 1 && bare->height >= 1);
+        FUZZ_CHECK(bare->width <= image.width && bare->height <= image.height);
+        FUZZ_CHECK((bare->width == image.width && bare->height == image.height) ||
+                   (bare->width <= 64 && bare->height <= 64));
+        FUZZ_CHECK(bare->rgba.size() == size_t{bare->width} * bare->height * 4);
+        FUZZ_CHECK(probes[1] == vorn::icon::FingerprintOf(*bare));
+    }
 }
 
 }  // namespace
@@ -76,19 +97,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(image->width >= 1 && image->width <= vorn::icon::kMaxIconSide);
         FUZZ_CHECK(image->height >= 1 && image->height <= vorn::icon::kMaxIconSide);
         FUZZ_CHECK(image->rgba.size() == size_t{image->width} * image->height * 4);
-        const uint64_t print = vorn::icon::IconFingerprint(*image);
-        FUZZ_CHECK(vorn::icon::IconFingerprint(*image) == print);
-        FUZZ_CHECK(vorn::icon::FingerprintDistance(print, print) == 0);
+        const std::optional<vorn::icon::ImageSize> stated = vorn::icon::PeekIconImage(bytes);
+        FUZZ_CHECK(stated && stated->width == image->width && stated->height == image->height);
+        CheckPrints(*image);
     }
 
     CheckEntries(vorn::icon::ReadGroupIcon(bytes));
     CheckEntries(vorn::icon::ReadIcoDirectory(bytes));
 
-    const std::optional<ByteView> largest = vorn::icon::IcoLargestImage(bytes);
-    if (largest && !largest->Empty()) {
+    for (const ByteView& image : vorn::icon::IcoImages(bytes)) {
         const uintptr_t begin = reinterpret_cast<uintptr_t>(data);
-        const uintptr_t at = reinterpret_cast<uintptr_t>(largest->Data());
-        FUZZ_CHECK(at >= begin && largest->Size() <= size && at - begin <= size - largest->Size());
+        const uintptr_t at = reinterpret_cast<uintptr_t>(image.Data());
+        FUZZ_CHECK(image.Empty() ||
+                   (at >= begin && image.Size() <= size && at - begin <= size - image.Size()));
+        FUZZ_CHECK(vorn::icon::PeekIconImage(image).has_value());
     }
     return 0;
 }

@@ -17,8 +17,10 @@
 #include "icon_drawing.h"
 #include "icon_encoding.h"
 #include "icon_samples.h"
+#include "icon_transforms.h"
 #include "pe_builder.h"
 #include "protocol.h"
+#include "resource_section.h"
 #include "support/inputs.h"
 
 namespace {
@@ -142,6 +144,17 @@ std::vector<Seed> MatchInputs() {
     };
 }
 
+// An application's icon in English, the document's in German.
+std::string TwoLanguageIcon() {
+    vorn::icon::ResourceSection resources;
+    vorn::icon::AddIcon(
+        resources, {*vorn::icon::EncodeBitmapIconImage(vorn::icon::DrawApplicationIcon(16), 32)}, 1,
+        1, 0x409);
+    vorn::icon::AddIcon(
+        resources, {vorn::icon::EncodePngIconImage(vorn::icon::DrawDocumentIcon(32))}, 1, 2, 0x407);
+    return vorn::icon::ImageWithResources(resources).Build();
+}
+
 std::vector<Seed> IconFiles() {
     const std::string document = vorn::icon::DocumentIconExecutable();
     return {
@@ -149,6 +162,7 @@ std::vector<Seed> IconFiles() {
         {"application_icon_executable", vorn::icon::ApplicationIconExecutable()},
         {"document_icon_cut_in_resources", document.substr(0, document.size() / 2)},
         {"plain32", Plain().Build()},
+        {"icon_in_two_languages", TwoLanguageIcon()},
     };
 }
 
@@ -169,6 +183,13 @@ std::vector<Seed> IconImages() {
     seeds.push_back({"ico_file", vorn::icon::BuildIcoFile(images)});
     seeds.push_back({"group_icon", vorn::icon::BuildGroupIconData(images, 1)});
     seeds.push_back({"document_ico", vorn::icon::DocumentIco()});
+    // The document on a dark plate, which the fingerprint takes away.
+    seeds.push_back(
+        {"png_on_plate", vorn::icon::EncodePngIconImage(
+                             vorn::icon::OnPlate(vorn::icon::Draw(vorn::icon::Drawing::kDocument,
+                                                                  32, vorn::icon::Zoomed(32, 75)),
+                                                 36, 40, 48))
+                             .bytes});
     return seeds;
 }
 

@@ -1,70 +1,157 @@
 // The fingerprint: near for one drawing at any size, far between drawings,
-// and the match distance.
+// coefficients near zero weak, colour keeping pages of one shape apart, and
+// the shipped list in step with the drawings.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "fingerprint.h"
 #include "icon_drawing.h"
+#include "icon_fixtures.h"
 #include "icon_list.h"
+#include "icon_prints.h"
 #include "icon_samples.h"
+#include "icon_transforms.h"
 #include "test_env.h"
 
 namespace vorn::test {
 namespace {
 
-using icon::FingerprintDistance;
-using icon::IconFingerprint;
+using icon::Drawing;
+using icon::FingerprintOf;
 
-using Drawing = icon::Image (*)(uint32_t);
-const Drawing kDrawings[] = {&icon::DrawDocumentIcon, &icon::DrawFolderIcon,
-                             &icon::DrawApplicationIcon};
+const Drawing kDrawings[] = {Drawing::kDocument, Drawing::kFolder, Drawing::kApplication,
+                             Drawing::kRedPage, Drawing::kBluePage};
 
 TEST(FingerprintTest, OneDrawingAtAnySizeMatchesItself) {
-    for (Drawing draw : kDrawings) {
-        const uint64_t reference = IconFingerprint(draw(48));
+    for (Drawing drawing : kDrawings) {
+        const icon::Fingerprint reference = FingerprintOf(icon::Draw(drawing, 48));
         for (uint32_t size : {16u, 20u, 24u, 32u, 40u, 64u, 96u, 128u, 256u}) {
-            EXPECT_LE(FingerprintDistance(reference, IconFingerprint(draw(size))),
-                      icon::kMatchDistance)
-                << "size " << size;
+            const icon::Fingerprint print = FingerprintOf(icon::Draw(drawing, size));
+            EXPECT_TRUE(icon::Matches(reference, print))
+                << static_cast<int>(drawing) << " at " << size << ": shape "
+                << icon::ShapeDistance(reference, print) << ", colour "
+                << icon::ColourDistance(reference, print);
         }
     }
 }
 
-TEST(FingerprintTest, DifferentDrawingsAreFarApart) {
+// Every pair of the drawn icons, and each against an empty image, stays
+// apart. The red and the blue page have one shape: their colours keep them
+// apart.
+TEST(FingerprintTest, DifferentDrawingsStayApart) {
     icon::Image empty;
     empty.width = empty.height = 32;
     empty.rgba.assign(32 * 32 * 4, 0);
-    std::vector<uint64_t> prints = {IconFingerprint(empty)};
-    for (Drawing draw : kDrawings) {
-        prints.push_back(IconFingerprint(draw(48)));
+    std::vector<std::pair<std::string, icon::Fingerprint>> prints = {
+        {"empty", FingerprintOf(empty)}};
+    for (Drawing drawing : kDrawings) {
+        prints.push_back(
+            {std::to_string(static_cast<int>(drawing)), FingerprintOf(icon::Draw(drawing, 48))});
     }
     for (size_t i = 0; i < prints.size(); ++i) {
         for (size_t j = i + 1; j < prints.size(); ++j) {
-            EXPECT_GT(FingerprintDistance(prints[i], prints[j]), 2 * icon::kMatchDistance)
-                << i << " and " << j;
+            EXPECT_FALSE(icon::Matches(prints[i].second, prints[j].second))
+                << prints[i].first << " and " << prints[j].first;
         }
+    }
+    const icon::Fingerprint red = FingerprintOf(icon::Draw(Drawing::kRedPage, 48));
+    const icon::Fingerprint blue = FingerprintOf(icon::Draw(Drawing::kBluePage, 48));
+    EXPECT_LE(icon::ShapeDistance(red, blue), icon::kShapeMatchDistance);
+    EXPECT_GT(icon::ColourDistance(red, blue), icon::kColourMatchDistance);
+}
+
+// A recoloured folder is still the folder: turning its hues by 20 degrees
+// or changing its lightness keeps both distances within the match.
+TEST(FingerprintTest, ColourShiftsKeepTheMatch) {
+    const icon::Image folder = icon::Draw(Drawing::kFolder, 48);
+    const icon::Fingerprint reference = FingerprintOf(folder);
+    for (const auto& [degrees, lightness] :
+         std::vector<std::pair<int32_t, int32_t>>{{20, 0}, {-20, 0}, {0, 16}, {0, -16}}) {
+        const icon::Fingerprint print = FingerprintOf(icon::Recoloured(folder, degrees, lightness));
+        EXPECT_TRUE(icon::Matches(reference, print)) << degrees << " degrees, " << lightness;
     }
 }
 
-// A listed fingerprint matches probes that differ from it in up to ten
-// bits, wherever those bits lie, and no probe that differs in more.
-TEST(FingerprintTest, MatchesWithinTheDistanceOnly) {
-    const uint64_t listed = IconFingerprint(icon::DrawDocumentIcon(48));
-    const icon::IconList list = icon::IconList::Parse(icon::FormatIconListLine(listed, "doc"));
-    for (int bits = 0; bits <= 64; ++bits) {
-        for (int start : {0, 27, 54}) {
-            uint64_t mask = 0;
-            for (int k = 0; k < bits; ++k) {
-                mask |= uint64_t{1} << ((start + k) % 64);
+// Left and right exchanged, a symmetric drawing stays itself: the DCT
+// coefficients odd in u vanish, and a weak coefficient decides no sign. A
+// fingerprint whose every coefficient gave a bit would be decided there by
+// the rounding of zeros.
+TEST(FingerprintTest, CoefficientsNearZeroAreWeak) {
+    icon::Image disc;
+    disc.width = disc.height = 48;
+    disc.rgba.assign(48 * 48 * 4, 0);
+    for (uint32_t y = 0; y < 48; ++y) {
+        for (uint32_t x = 0; x < 48; ++x) {
+            // A disc left and right of the vertical axis alike, with a band
+            // lower down so that it is not symmetric up and down.
+            const int64_t dx = 2 * int64_t{x} + 1 - 48;
+            const int64_t dy = 2 * int64_t{y} + 1 - 48;
+            uint8_t* pixel = &disc.rgba[(size_t{y} * 48 + x) * 4];
+            if (dx * dx + dy * dy <= 40 * 40) {
+                pixel[0] = pixel[1] = pixel[2] = y > 30 ? 40 : 220;
+                pixel[3] = 255;
             }
-            EXPECT_EQ(list.Matches(listed ^ mask), bits <= 10) << bits << " bits from " << start;
         }
     }
+    const icon::Fingerprint print = FingerprintOf(disc);
+    uint64_t oddColumns = 0;
+    for (uint64_t v = 0; v < 8; ++v) {
+        for (uint64_t u = 1; u < 8; u += 2) {
+            oddColumns |= uint64_t{1} << (8 * v + u - 1);
+        }
+    }
+    EXPECT_EQ(print.strong & oddColumns, 0u);
+    EXPECT_NE(print.strong, 0u);
+    EXPECT_EQ(FingerprintOf(icon::MirroredImage(disc)), print);
 }
+
+struct DistanceCase {
+    const char* name;
+    icon::Fingerprint a;
+    icon::Fingerprint b;
+    int shape;
+    int colour;
+};
+
+void PrintTo(const DistanceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DistanceTest : public ::testing::TestWithParam<DistanceCase> {};
+
+TEST_P(DistanceTest, CountsAsDefined) {
+    const DistanceCase& c = GetParam();
+    EXPECT_EQ(icon::ShapeDistance(c.a, c.b), c.shape);
+    EXPECT_EQ(icon::ShapeDistance(c.b, c.a), c.shape);
+    EXPECT_EQ(icon::ColourDistance(c.a, c.b), c.colour);
+    EXPECT_EQ(icon::Matches(c.a, c.b),
+              c.shape <= icon::kShapeMatchDistance && c.colour <= icon::kColourMatchDistance);
+}
+
+// Colour: per quadrant Cb + 128 in the low byte, Cr + 128 in the next.
+constexpr uint64_t kGrey = 0x8080808080808080ull;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DistanceTest,
+    ::testing::Values(
+        DistanceCase{"Same", {0xF0, 0xFF, kGrey}, {0xF0, 0xFF, kGrey}, 0, 0},
+        // Opposite signs count 2, strong against weak 1: distances are odd too.
+        DistanceCase{"OneOpposite", {0x1, 0x1, kGrey}, {0x0, 0x1, kGrey}, 2, 0},
+        DistanceCase{"OneWeak", {0x1, 0x1, kGrey}, {0x0, 0x0, kGrey}, 1, 0},
+        DistanceCase{"BothWeakAgree", {0x0, 0x0, kGrey}, {0x0, 0x0, kGrey}, 0, 0},
+        DistanceCase{"TenOppositeAndOneWeak", {0x3FF, 0x7FF, kGrey}, {0x000, 0x3FF, kGrey}, 21, 0},
+        DistanceCase{"TenOpposite", {0x3FF, 0x3FF, kGrey}, {0x000, 0x3FF, kGrey}, 20, 0},
+        // Colour: the worst quadrant's |dCb| + |dCr|.
+        DistanceCase{"ColourOneChannel", {0, 0, kGrey}, {0, 0, 0x8080808080808094ull}, 0, 20},
+        DistanceCase{"ColourAtTheLimit", {0, 0, kGrey}, {0, 0, 0x8080808080809494ull}, 0, 40},
+        DistanceCase{"ColourPastTheLimit", {0, 0, kGrey}, {0, 0, 0x8080808080809495ull}, 0, 41},
+        DistanceCase{"ColourDownwards", {0, 0, kGrey}, {0, 0, 0x808080806C808080ull}, 0, 20},
+        DistanceCase{"ColourWorstQuadrant", {0, 0, kGrey}, {0, 0, 0x8080A0809480808Cull}, 0, 32}));
 
 TEST(FingerprintTest, ShippedListHoldsTheDrawnIcons) {
     std::ifstream in(ProgramDir() / "iconlist.dat", std::ios::binary);
@@ -73,17 +160,18 @@ TEST(FingerprintTest, ShippedListHoldsTheDrawnIcons) {
                               std::istreambuf_iterator<char>());
     const icon::IconList list = icon::IconList::Parse(shipped);
     const icon::IconList drawn = icon::IconList::Parse(icon::IconListText());
+    EXPECT_FALSE(list.Refused());
     EXPECT_EQ(list.RejectedLines(), 0u);
-    std::set<uint64_t> shippedPrints;
-    for (const icon::IconListEntry& entry : list.Entries()) {
-        shippedPrints.insert(entry.fingerprint);
-    }
-    std::set<uint64_t> drawnPrints;
-    for (const icon::IconListEntry& entry : drawn.Entries()) {
-        drawnPrints.insert(entry.fingerprint);
-    }
-    EXPECT_EQ(shippedPrints, drawnPrints);
-    EXPECT_EQ(drawnPrints.size(), 2u);
+    auto lines = [](const icon::IconList& l) {
+        std::set<std::string> out;
+        for (const icon::IconListEntry& entry : l.Entries()) {
+            out.insert(icon::FormatIconListLine(entry.fingerprint, ""));
+        }
+        return out;
+    };
+    // The same fingerprints on both targets: the shipped list is text.
+    EXPECT_EQ(lines(list), lines(drawn));
+    EXPECT_EQ(lines(drawn).size(), 8u);
 }
 
 }  // namespace

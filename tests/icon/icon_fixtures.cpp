@@ -1,6 +1,6 @@
 #include "icon_fixtures.h"
 
-#include "fingerprint.h"
+#include "resource_section.h"
 
 namespace vorn::test {
 
@@ -47,12 +47,50 @@ bool SameVisiblePixels(const icon::Image& a, const icon::Image& b) {
     return true;
 }
 
-std::optional<uint64_t> FingerprintOfImageBytes(const std::string& bytes) {
+std::optional<icon::Fingerprint> FingerprintOfImageBytes(const std::string& bytes) {
     const std::optional<icon::Image> image = icon::DecodeIconImage(View(bytes));
     if (!image) {
         return std::nullopt;
     }
-    return icon::IconFingerprint(*image);
+    return icon::FingerprintOf(*image);
+}
+
+icon::IconImageBytes Bitmap(const icon::Image& image, uint16_t bits) {
+    return *icon::EncodeBitmapIconImage(image, bits);
+}
+
+icon::IconImageBytes Png(const icon::Image& image) {
+    return icon::EncodePngIconImage(image);
+}
+
+std::string Executable(const std::vector<icon::IconImageBytes>& images) {
+    return icon::ImageWithResources(icon::IconResources(images)).Build();
+}
+
+std::vector<icon::IconImageBytes> IconOf(icon::Drawing drawing) {
+    return {Bitmap(icon::Draw(drawing, 16)), Bitmap(icon::Draw(drawing, 32)),
+            Png(icon::Draw(drawing, 48))};
+}
+
+std::string ListText(const std::vector<icon::Drawing>& drawings) {
+    std::string text = icon::FormatIconListHeader();
+    for (icon::Drawing drawing : drawings) {
+        for (uint32_t size : {16u, 32u, 48u, 256u}) {
+            icon::Drawing drawn = drawing;
+            if (size == 16 && drawing == icon::Drawing::kDocument) {
+                drawn = icon::Drawing::kSmallDocument;
+            } else if (size == 16 && drawing == icon::Drawing::kFolder) {
+                drawn = icon::Drawing::kSmallFolder;
+            }
+            text += icon::FormatIconListLine(icon::FingerprintOf(icon::Draw(drawn, size)),
+                                             "drawing " + std::to_string(size));
+        }
+    }
+    return text;
+}
+
+icon::IconList ListOf(const std::vector<icon::Drawing>& drawings) {
+    return icon::IconList::Parse(ListText(drawings));
 }
 
 }  // namespace vorn::test

@@ -47,7 +47,14 @@ TEST_P(BitmapDepthTest, MatchesThePngOfTheSamePicture) {
     ASSERT_TRUE(fromPng);
     EXPECT_TRUE(SameVisiblePixels(*fromBitmap, picture));
     EXPECT_TRUE(SameVisiblePixels(*fromPng, picture));
-    EXPECT_EQ(icon::IconFingerprint(*fromBitmap), icon::IconFingerprint(*fromPng));
+    EXPECT_EQ(icon::FingerprintOf(*fromBitmap), icon::FingerprintOf(*fromPng));
+    // The header says the size the decoding gives.
+    for (const std::string* bytes : {&bitmap->bytes, &png.bytes}) {
+        const std::optional<icon::ImageSize> size = icon::PeekIconImage(View(*bytes));
+        ASSERT_TRUE(size);
+        EXPECT_EQ(size->width, c.width);
+        EXPECT_EQ(size->height, c.height);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, BitmapDepthTest,
@@ -58,14 +65,14 @@ INSTANTIATE_TEST_SUITE_P(Depths, BitmapDepthTest,
 // A drawing with soft edges (partial alpha) in a 32-bit bitmap and in PNG.
 TEST(IconImageTest, DrawingGivesOneFingerprintAsBitmapAndAsPng) {
     const Image drawing = icon::DrawDocumentIcon(48);
-    const std::optional<uint64_t> bitmap =
+    const std::optional<icon::Fingerprint> bitmap =
         FingerprintOfImageBytes(icon::EncodeBitmapIconImage(drawing, 32)->bytes);
-    const std::optional<uint64_t> png =
+    const std::optional<icon::Fingerprint> png =
         FingerprintOfImageBytes(icon::EncodePngIconImage(drawing).bytes);
     ASSERT_TRUE(bitmap);
     ASSERT_TRUE(png);
     EXPECT_EQ(*bitmap, *png);
-    EXPECT_EQ(*png, icon::IconFingerprint(drawing));
+    EXPECT_EQ(*png, icon::FingerprintOf(drawing));
 }
 
 // Images made for older systems carry 32 bits with no alpha: the mask
@@ -90,6 +97,7 @@ void Put32(std::string& bytes, size_t at, uint32_t value) {
 struct BadBitmap {
     const char* name;
     std::function<void(std::string&)> spoil;
+    bool headerSays = true;  // the header alone shows the fault
 };
 
 void PrintTo(const BadBitmap& c, std::ostream* os) {
@@ -104,25 +112,29 @@ TEST_P(BadBitmapTest, IsNotDecoded) {
     ASSERT_TRUE(DecodeIconImage(View(bytes)));
     GetParam().spoil(bytes);
     EXPECT_FALSE(DecodeIconImage(View(bytes)));
+    // What the header alone shows is refused by the peek too.
+    if (GetParam().headerSays) {
+        EXPECT_FALSE(icon::PeekIconImage(View(bytes)));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadBitmapTest,
-    ::testing::Values(BadBitmap{"HeaderTooSmall", [](std::string& b) { Put32(b, 0, 39); }},
-                      BadBitmap{"HeaderPastTheEnd",
-                                [](std::string& b) { Put32(b, 0, 0xFFFFFFF0u); }},
-                      BadBitmap{"ZeroWidth", [](std::string& b) { Put32(b, 4, 0); }},
-                      BadBitmap{"NegativeWidth", [](std::string& b) { Put32(b, 4, 0xFFFFFFF0u); }},
-                      BadBitmap{"TopDownHeight", [](std::string& b) { Put32(b, 8, 0xFFFFFFE0u); }},
-                      BadBitmap{"NoRowAfterHalving", [](std::string& b) { Put32(b, 8, 1); }},
-                      BadBitmap{"HugeWidth", [](std::string& b) { Put32(b, 4, 0x7FFFFFFF); }},
-                      BadBitmap{"WiderThanTheCap", [](std::string& b) { Put32(b, 4, 1025); }},
-                      BadBitmap{"SixteenBits", [](std::string& b) { b[14] = 16; }},
-                      BadBitmap{"Compressed", [](std::string& b) { Put32(b, 16, 1); }},
-                      BadBitmap{"MorePaletteThanDepth", [](std::string& b) { Put32(b, 32, 257); }},
-                      BadBitmap{"MaskCutShort", [](std::string& b) { b.pop_back(); }},
-                      BadBitmap{"OnlyTheHeader", [](std::string& b) { b.resize(40); }},
-                      BadBitmap{"HeaderCutShort", [](std::string& b) { b.resize(36); }}));
+    ::testing::Values(
+        BadBitmap{"HeaderTooSmall", [](std::string& b) { Put32(b, 0, 39); }},
+        BadBitmap{"HeaderPastTheEnd", [](std::string& b) { Put32(b, 0, 0xFFFFFFF0u); }, false},
+        BadBitmap{"ZeroWidth", [](std::string& b) { Put32(b, 4, 0); }},
+        BadBitmap{"NegativeWidth", [](std::string& b) { Put32(b, 4, 0xFFFFFFF0u); }},
+        BadBitmap{"TopDownHeight", [](std::string& b) { Put32(b, 8, 0xFFFFFFE0u); }},
+        BadBitmap{"NoRowAfterHalving", [](std::string& b) { Put32(b, 8, 1); }},
+        BadBitmap{"HugeWidth", [](std::string& b) { Put32(b, 4, 0x7FFFFFFF); }},
+        BadBitmap{"WiderThanTheCap", [](std::string& b) { Put32(b, 4, 1025); }},
+        BadBitmap{"SixteenBits", [](std::string& b) { b[14] = 16; }},
+        BadBitmap{"Compressed", [](std::string& b) { Put32(b, 16, 1); }},
+        BadBitmap{"MorePaletteThanDepth", [](std::string& b) { Put32(b, 32, 257); }, false},
+        BadBitmap{"MaskCutShort", [](std::string& b) { b.pop_back(); }, false},
+        BadBitmap{"OnlyTheHeader", [](std::string& b) { b.resize(40); }, false},
+        BadBitmap{"HeaderCutShort", [](std::string& b) { b.resize(36); }, false}));
 
 TEST(IconImageTest, PngLargerThanTheCapIsNotDecoded) {
     Image wide;
@@ -130,10 +142,13 @@ TEST(IconImageTest, PngLargerThanTheCapIsNotDecoded) {
     wide.height = 1;
     wide.rgba.assign(size_t{wide.width} * 4, 0xFF);
     EXPECT_FALSE(DecodeIconImage(View(icon::EncodePngIconImage(wide).bytes)));
+    EXPECT_FALSE(icon::PeekIconImage(View(icon::EncodePngIconImage(wide).bytes)));
 
     wide.width = icon::kMaxIconSide;
     wide.rgba.resize(size_t{wide.width} * 4);
     EXPECT_TRUE(DecodeIconImage(View(icon::EncodePngIconImage(wide).bytes)));
+    EXPECT_EQ(icon::PeekIconImage(View(icon::EncodePngIconImage(wide).bytes))->width,
+              icon::kMaxIconSide);
 }
 
 // Every prefix of a PNG image that lacks part of its pixel data fails;

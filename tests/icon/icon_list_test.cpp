@@ -1,4 +1,5 @@
-// The iconlist.dat format.
+// The iconlist.dat format: the scheme line, entries, and lists of other
+// schemes refused.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,10 +12,20 @@ namespace {
 
 using icon::IconList;
 
+// Entries by their three words.
+struct Entry {
+    uint64_t signs;
+    uint64_t strong;
+    uint64_t colour;
+    std::string label;
+};
+
 struct ListCase {
     const char* name;
     std::string text;
-    std::vector<icon::IconListEntry> entries;
+    uint32_t scheme;
+    bool refused;
+    std::vector<Entry> entries;
     size_t rejected;
 };
 
@@ -27,47 +38,110 @@ class IconListTest : public ::testing::TestWithParam<ListCase> {};
 TEST_P(IconListTest, Parses) {
     const ListCase& c = GetParam();
     const IconList list = IconList::Parse(c.text);
+    EXPECT_EQ(list.Scheme(), c.scheme);
+    EXPECT_EQ(list.Refused(), c.refused);
     ASSERT_EQ(list.Entries().size(), c.entries.size());
     for (size_t i = 0; i < c.entries.size(); ++i) {
-        EXPECT_EQ(list.Entries()[i].fingerprint, c.entries[i].fingerprint) << i;
+        const icon::Fingerprint& print = list.Entries()[i].fingerprint;
+        EXPECT_EQ(print.signs, c.entries[i].signs) << i;
+        EXPECT_EQ(print.strong, c.entries[i].strong) << i;
+        EXPECT_EQ(print.colour, c.entries[i].colour) << i;
         EXPECT_EQ(list.Entries()[i].label, c.entries[i].label) << i;
     }
     EXPECT_EQ(list.RejectedLines(), c.rejected);
 }
 
+// 48 digits: signs, strong, colour.
+const std::string kOne =
+    "0000000000000001"
+    "0000000000000003"
+    "8080808080808080";
+const std::string kTwo =
+    "00000000000000F0"
+    "7FFFFFFFFFFFFFFF"
+    "0123456789abcdef";
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, IconListTest,
     ::testing::Values(
-        ListCase{"Empty", "", {}, 0},
-        ListCase{"CommentsAndBlankLines", "# one\n\n   \n\t# two\n", {}, 0},
-        ListCase{"OneEntry", "0123456789abcdef doc\n", {{0x0123456789abcdefull, "doc"}}, 0},
-        ListCase{"LastLineWithoutNewline",
-                 "0000000000000001 a\nffffffffffffffff b",
-                 {{1, "a"}, {~0ull, "b"}},
+        ListCase{"Empty", "", 0, false, {}, 0},
+        ListCase{"CommentsAndBlankLines", "# one\n\n   \n\t# two\n", 0, false, {}, 0},
+        ListCase{"SchemeOnly", "fingerprint-scheme 2\n", 2, false, {}, 0},
+        ListCase{"OneEntry",
+                 "# a list\nfingerprint-scheme 2\n" + kOne + " doc\n",
+                 2,
+                 false,
+                 {{1, 3, 0x8080808080808080ull, "doc"}},
                  0},
-        ListCase{"CrLfUpperCaseAndTab",
-                 "ABCDEF0123456789\tWord file\r\n",
-                 {{0xabcdef0123456789ull, "Word file"}},
+        ListCase{"CrLfUpperCaseTabAndLastLineWithoutNewline",
+                 "fingerprint-scheme\t2\r\n" + kOne + "\tWord file\r\n" + kTwo + " b",
+                 2,
+                 false,
+                 {{1, 3, 0x8080808080808080ull, "Word file"},
+                  {0xF0, 0x7FFFFFFFFFFFFFFFull, 0x0123456789abcdefull, "b"}},
                  0},
-        ListCase{
-            "LabelKeepsInnerSpaces", "  00000000000000ff   a  b  c  \n", {{0xff, "a  b  c"}}, 0},
+        ListCase{"LabelKeepsInnerSpaces",
+                 "  fingerprint-scheme 2  \n  " + kOne + "   a  b  c  \n",
+                 2,
+                 false,
+                 {{1, 3, 0x8080808080808080ull, "a  b  c"}},
+                 0},
+        // Lists printed one after the other repeat the scheme line.
+        ListCase{"SchemeLineAgain",
+                 "fingerprint-scheme 2\n" + kOne + " a\nfingerprint-scheme 2\n" + kTwo + " b\n",
+                 2,
+                 false,
+                 {{1, 3, 0x8080808080808080ull, "a"},
+                  {0xF0, 0x7FFFFFFFFFFFFFFFull, 0x0123456789abcdefull, "b"}},
+                 0},
         ListCase{"BadLinesAreSkipped",
-                 "0123456789abcde doc\n"    // 15 digits
-                 "0123456789abcdef0 doc\n"  // 17 digits
-                 "0123456789abcdef\n"       // no label
-                 "0123456789abcdeg doc\n"   // not hexadecimal
-                 "0x23456789abcdef doc\n"   // prefix
-                 "0123456789abcdef doc\n",
-                 {{0x0123456789abcdefull, "doc"}},
-                 5}));
+                 "fingerprint-scheme 2\n" + kOne.substr(1) + " short\n" + kOne + "0 long\n" + kOne +
+                     "\n"                                   // no label
+                     + "g" + kOne.substr(1) + " not hex\n"  // not hexadecimal
+                     + "0000000000000002"
+                       "0000000000000001" +
+                     kOne.substr(32) + " sign of a weak coefficient\n" + "0000000000000000" +
+                     "8000000000000000" + kOne.substr(32) + " bit 63\n" + "fingerprint-scheme 3\n" +
+                     kOne + " doc\n",
+                 2,
+                 false,
+                 {{1, 3, 0x8080808080808080ull, "doc"}},
+                 7},
+        // Lists of another scheme: refused whole, nothing after the first
+        // line is read.
+        ListCase{"NoSchemeLineIsSchemeOne",
+                 "# an old list\nefcd893534369492 document page\n" + kOne + " doc\n",
+                 1,
+                 true,
+                 {},
+                 0},
+        ListCase{"SchemeThree", "fingerprint-scheme 3\n" + kOne + " doc\n", 3, true, {}, 0},
+        ListCase{
+            "SchemeZeroStatesNone", "fingerprint-scheme 0\n" + kOne + " doc\n", 1, true, {}, 0},
+        ListCase{"SchemeNotANumber", "fingerprint-scheme two\n" + kOne + " doc\n", 1, true, {}, 0},
+        ListCase{"SchemeTooLong", "fingerprint-scheme 0000000002\n", 1, true, {}, 0},
+        ListCase{"SchemeWordAlone", "fingerprint-scheme\n", 1, true, {}, 0}));
 
-TEST(IconListLineTest, FormattedLineParsesBack) {
-    const std::string line = icon::FormatIconListLine(0x00f0e1d2c3b4a596ull, "folder icon");
-    EXPECT_EQ(line, "00f0e1d2c3b4a596 folder icon\n");
-    const IconList list = IconList::Parse(line);
+TEST(IconListLineTest, FormattedLinesParseBack) {
+    const icon::Fingerprint print{0x00f0e1d2c3b4a596ull & 0x0FFFFFFFFFFFFFFFull,
+                                  0x0FFFFFFFFFFFFFFFull, 0x8182838485868788ull};
+    const std::string text =
+        icon::FormatIconListHeader() + icon::FormatIconListLine(print, "folder icon");
+    EXPECT_EQ(text,
+              "fingerprint-scheme 2\n"
+              "00f0e1d2c3b4a5960fffffffffffffff8182838485868788 folder icon\n");
+    const IconList list = IconList::Parse(text);
     ASSERT_EQ(list.Entries().size(), 1u);
-    EXPECT_EQ(list.Entries()[0].fingerprint, 0x00f0e1d2c3b4a596ull);
+    EXPECT_EQ(list.Entries()[0].fingerprint, print);
     EXPECT_EQ(list.Entries()[0].label, "folder icon");
+}
+
+TEST(IconListLineTest, RefusedListMatchesNothing) {
+    const icon::Fingerprint print{1, 3, 0x8080808080808080ull};
+    const std::string line = icon::FormatIconListLine(print, "doc");
+    EXPECT_TRUE(IconList::Parse(icon::FormatIconListHeader() + line).Matches(print));
+    EXPECT_FALSE(IconList::Parse("fingerprint-scheme 3\n" + line).Matches(print));
+    EXPECT_FALSE(IconList::Parse(line).Matches(print));
 }
 
 }  // namespace

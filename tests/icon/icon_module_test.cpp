@@ -1,20 +1,28 @@
 // The built icon module, loaded as the detector loads it and called through
-// the detector's view of its interface.
+// the detector's view of its interface; its own lines through the recording
+// logging DLL in the engine directory above its pim folder.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "../companions/recorder_control.h"
 #include "checks/icon_detector.h"
 #include "companion_module.h"
 #include "fingerprint.h"
 #include "icon_drawing.h"
+#include "icon_fixtures.h"
 #include "icon_list.h"
 #include "icon_samples.h"
+#include "log_recorder.h"
+#include "resource_section.h"
 #include "test_env.h"
 
 namespace vorn::test {
 namespace {
+
+constexpr const char16_t* kIconTag = u"VornDetectIcon";
 
 class IconModuleTest : public ::testing::Test {
   protected:
@@ -31,22 +39,39 @@ class IconModuleTest : public ::testing::Test {
 
     void WriteList(const std::string& text) { WriteBytes(m_pim / "iconlist.dat", text); }
 
-    IIconDetector* Load() {
-        m_module.emplace(m_pim / "VornDetectIcon.dll");
+    // The recording logging DLL where the module looks for the install's:
+    // in the engine directory, the folder above pim.
+    LogRecorder& InstallRecorder(int32_t mode = RECORDER_GRANT_V2, uint32_t levels = 0xFFFFFFFFu) {
+        fs::copy_file(ProgramDir() / "test_vobrin.dll", m_scratch / "Vobrin.dll");
+        m_recorder.emplace(m_scratch / "Vobrin.dll", kIconTag);
+        m_recorder->Configure(mode, levels);
+        return *m_recorder;
+    }
+
+    IIconDetector* Load(const fs::path& module) {
+        m_module.emplace(module);
         const auto create = m_module->Function<PFN_ICON_CREATE_OBJECT>("CreateObject");
         IIconDetector* detector = nullptr;
         EXPECT_NE(create(&detector), 0);
         EXPECT_NE(detector, nullptr);
         return detector;
     }
+    IIconDetector* Load() { return Load(m_pim / "VornDetectIcon.dll"); }
 
     uint8_t Ask(IIconDetector* detector, const char* name) {
         const std::u16string path = ProductPath(m_scratch / name);
         return detector->CheckIcon(path.c_str());
     }
 
+    // The line the module writes about its list: `what`, then where the
+    // list is.
+    LogLine ListLine(const std::u16string& what) const {
+        return LogLine{5, what + u" Path: " + (m_pim / "iconlist.dat").u16string() + u"\n"};
+    }
+
     fs::path m_scratch;
     fs::path m_pim;
+    std::optional<LogRecorder> m_recorder;
     std::optional<CompanionModule> m_module;
 };
 
@@ -70,11 +95,20 @@ TEST_F(IconModuleTest, FlagsTheDocumentIconOnly) {
 // The list is the one beside the module: listing the application icon
 // flags that executable instead.
 TEST_F(IconModuleTest, AnswersFromTheListBesideTheModule) {
-    const uint64_t application = icon::IconFingerprint(icon::DrawApplicationIcon(48));
-    WriteList("# only the application\n" + icon::FormatIconListLine(application, "application"));
+    WriteList("# only the application\n" + ListText({icon::Drawing::kApplication}));
     IIconDetector* detector = Load();
     EXPECT_EQ(Ask(detector, "document-icon.exe"), 0);
     EXPECT_EQ(Ask(detector, "application-icon.exe"), 1);
+}
+
+// The decoy in a second language entry of the group.
+TEST_F(IconModuleTest, FlagsADecoyInAnyLanguage) {
+    icon::ResourceSection resources;
+    icon::AddIcon(resources, IconOf(icon::Drawing::kApplication), 1, 1, 0x409);
+    icon::AddIcon(resources, IconOf(icon::Drawing::kDocument), 1, 11, 0x419);
+    WriteBytes(m_scratch / "two-languages.exe", icon::ImageWithResources(resources).Build());
+    WriteList(icon::IconListText());
+    EXPECT_EQ(Ask(Load(), "two-languages.exe"), 1);
 }
 
 TEST_F(IconModuleTest, WithoutAListNothingIsFlagged) {
@@ -99,6 +133,111 @@ TEST_F(IconModuleTest, FactoryHandsOutOneObjectAndRefusesNull) {
     EXPECT_EQ(second, first);
     EXPECT_EQ(create(nullptr), 0);
 }
+
+// A list the module cannot use is said once, in its own log, at level 5.
+struct ListProblem {
+    const char* name;
+    std::string text;  // none: no list at all
+    bool present;
+    std::u16string line;
+};
+
+void PrintTo(const ListProblem& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class IconModuleListLogTest : public IconModuleTest,
+                              public ::testing::WithParamInterface<ListProblem> {};
+
+TEST_P(IconModuleListLogTest, IsLoggedOnceAndFlagsNothing) {
+    const ListProblem& c = GetParam();
+    if (c.present) {
+        WriteList(c.text);
+    }
+    LogRecorder& recorder = InstallRecorder();
+    IIconDetector* detector = Load();
+    EXPECT_EQ(Ask(detector, "document-icon.exe"), 0);
+    EXPECT_EQ(Ask(detector, "document-icon.exe"), 0);
+    EXPECT_EQ(recorder.Lines(), std::vector<LogLine>{ListLine(c.line)});
+    EXPECT_EQ(recorder.FactoryCalls(), std::vector<int32_t>{2});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IconModuleListLogTest,
+    ::testing::Values(
+        // A list printed before lists stated their scheme.
+        ListProblem{"SchemeOne", "# Icons\nefcd893534369492 document page (drawn by the build)\n",
+                    true,
+                    u"iconlist.dat states no fingerprint scheme: its fingerprints are of scheme 1, "
+                    u"which this module cannot compare (it reads scheme 2), so no icon is flagged. "
+                    u"Print the list again with vorn-iconprint."},
+        ListProblem{"SchemeThree", "fingerprint-scheme 3\n", true,
+                    u"iconlist.dat holds fingerprints of scheme 3, which this module cannot "
+                    u"compare (it reads scheme 2), so no icon is flagged. Print the list again "
+                    u"with vorn-iconprint."},
+        ListProblem{"Missing", "", false, u"iconlist.dat cannot be opened, so no icon is flagged."},
+        ListProblem{"TooLarge", "fingerprint-scheme 2\n" + std::string(size_t{1} << 20, '#'), true,
+                    u"iconlist.dat is larger than 1 MiB and is not read, so no icon is flagged."}));
+
+TEST_F(IconModuleTest, LinesThatAreNoEntriesAreCounted) {
+    WriteList(icon::IconListText() + "efcd893534369492 an old line\nnot a line at all\n");
+    LogRecorder& recorder = InstallRecorder();
+    IIconDetector* detector = Load();
+    EXPECT_EQ(Ask(detector, "document-icon.exe"), 1);
+    EXPECT_EQ(recorder.Lines(),
+              std::vector<LogLine>{
+                  ListLine(u"iconlist.dat has 2 lines that are no entries; they are skipped.")});
+}
+
+TEST_F(IconModuleTest, AGoodListWritesNothing) {
+    WriteList(icon::IconListText());
+    LogRecorder& recorder = InstallRecorder();
+    EXPECT_EQ(Ask(Load(), "document-icon.exe"), 1);
+    EXPECT_TRUE(recorder.Lines().empty());
+    EXPECT_TRUE(recorder.FactoryCalls().empty());
+}
+
+TEST_F(IconModuleTest, WriterOfVersionOneWhenTwoIsRefused) {
+    WriteList("fingerprint-scheme 3\n");
+    LogRecorder& recorder = InstallRecorder(RECORDER_REFUSE_V2_GRANT_V1);
+    EXPECT_EQ(Ask(Load(), "document-icon.exe"), 0);
+    EXPECT_EQ(recorder.FactoryCalls(), (std::vector<int32_t>{2, 1}));
+    ASSERT_EQ(recorder.Lines().size(), 1u);
+    EXPECT_EQ(recorder.WriterVersionOf(0), 1);
+}
+
+TEST_F(IconModuleTest, ALevelTheWriterDoesNotWantIsNotWritten) {
+    WriteList("fingerprint-scheme 3\n");
+    LogRecorder& recorder = InstallRecorder(RECORDER_GRANT_V2, ~(uint32_t{1} << 5));
+    EXPECT_EQ(Ask(Load(), "document-icon.exe"), 0);
+    EXPECT_TRUE(recorder.Lines().empty());
+    EXPECT_GE(recorder.LevelQueries(), 1);
+}
+
+TEST_F(IconModuleTest, NoWriterNoLine) {
+    WriteList("fingerprint-scheme 3\n");
+    LogRecorder& recorder = InstallRecorder(RECORDER_REFUSE_ALL);
+    EXPECT_EQ(Ask(Load(), "document-icon.exe"), 0);
+    EXPECT_EQ(recorder.FactoryCalls(), (std::vector<int32_t>{2, 1}));
+    EXPECT_TRUE(recorder.Lines().empty());
+}
+
+#if !defined(_WIN32)
+// Loaded by a relative path, the module cannot tell a fully qualified
+// folder of its own: it loads no logging DLL from there. (On Windows a
+// module's own path is always fully qualified.)
+TEST_F(IconModuleTest, NoLoggingDllBelowAFolderNotFullyQualified) {
+    WriteList("fingerprint-scheme 3\n");
+    LogRecorder& recorder = InstallRecorder();
+    const fs::path before = fs::current_path();
+    fs::current_path(m_scratch);
+    IIconDetector* detector = Load(fs::path(".") / "pim" / "VornDetectIcon.dll");
+    EXPECT_EQ(Ask(detector, "document-icon.exe"), 0);
+    fs::current_path(before);
+    EXPECT_TRUE(recorder.FactoryCalls().empty());
+    EXPECT_TRUE(recorder.Lines().empty());
+}
+#endif
 
 }  // namespace
 }  // namespace vorn::test

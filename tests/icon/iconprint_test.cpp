@@ -7,7 +7,9 @@
 
 #include "fingerprint.h"
 #include "icon_drawing.h"
+#include "icon_fixtures.h"
 #include "icon_list.h"
+#include "icon_prints.h"
 #include "icon_samples.h"
 #include "iconprint.h"
 #include "test_env.h"
@@ -35,8 +37,18 @@ class IconPrintTest : public ::testing::Test {
         return iconprint::Run(arguments, m_out, m_err);
     }
 
-    static std::string Line(icon::Image (*draw)(uint32_t), const char* label) {
-        return icon::FormatIconListLine(icon::IconFingerprint(draw(48)), label);
+    // The lines of a file's images, as the tool labels them.
+    static std::string Lines(const std::string& file, const std::string& name, bool mirrored) {
+        std::string lines;
+        for (const icon::ImagePrint& image : icon::FileImagePrints(View(file))) {
+            const std::string label =
+                name + " " + std::to_string(image.width) + "x" + std::to_string(image.height);
+            lines += icon::FormatIconListLine(image.fingerprint, label);
+            if (mirrored) {
+                lines += icon::FormatIconListLine(image.mirrored, label + " mirrored");
+            }
+        }
+        return lines;
     }
 
     fs::path m_dir;
@@ -44,26 +56,53 @@ class IconPrintTest : public ::testing::Test {
     std::ostringstream m_err;
 };
 
-TEST_F(IconPrintTest, PrintsTheListLineOfIcoFilesAndExecutables) {
+TEST_F(IconPrintTest, PrintsALineForEveryImage) {
     EXPECT_EQ(Run({"document.ico", "folder.ico", "document-icon.exe"}), iconprint::kAllPrinted);
-    EXPECT_EQ(m_out.str(), Line(&icon::DrawDocumentIcon, "document.ico") +
-                               Line(&icon::DrawFolderIcon, "folder.ico") +
-                               Line(&icon::DrawDocumentIcon, "document-icon.exe"));
+    const std::string expected = "fingerprint-scheme 2\n" +
+                                 Lines(icon::DocumentIco(), "document.ico", false) +
+                                 Lines(icon::FolderIco(), "folder.ico", false) +
+                                 Lines(icon::DocumentIconExecutable(), "document-icon.exe", false);
+    EXPECT_EQ(m_out.str(), expected);
     EXPECT_EQ(m_err.str(), "");
-    // What it prints, the icon module's list reads.
-    EXPECT_EQ(icon::IconList::Parse(m_out.str()).Entries().size(), 3u);
+    // Four images in each .ico file, three in the executable's icon, and
+    // what it prints the icon module's list reads.
+    const icon::IconList list = icon::IconList::Parse(m_out.str());
+    EXPECT_EQ(list.Entries().size(), 11u);
+    EXPECT_EQ(list.RejectedLines(), 0u);
+    EXPECT_NE(m_out.str().find(" document.ico 16x16\n"), std::string::npos);
+    EXPECT_NE(m_out.str().find(" document-icon.exe 48x48\n"), std::string::npos);
+}
+
+TEST_F(IconPrintTest, MirroredAddsEachImageMirrored) {
+    EXPECT_EQ(Run({"--mirrored", "document.ico"}), iconprint::kAllPrinted);
+    EXPECT_EQ(m_out.str(),
+              "fingerprint-scheme 2\n" + Lines(icon::DocumentIco(), "document.ico", true));
+    EXPECT_EQ(icon::IconList::Parse(m_out.str()).Entries().size(), 8u);
+    EXPECT_NE(m_out.str().find(" document.ico 256x256 mirrored\n"), std::string::npos);
+}
+
+// Lists printed one after another make one list.
+TEST_F(IconPrintTest, OutputsConcatenateIntoOneList) {
+    Run({"document.ico"});
+    std::string list = m_out.str();
+    Run({"folder.ico"});
+    list += m_out.str();
+    const icon::IconList parsed = icon::IconList::Parse(list);
+    EXPECT_EQ(parsed.Entries().size(), 8u);
+    EXPECT_EQ(parsed.RejectedLines(), 0u);
 }
 
 TEST_F(IconPrintTest, FileWithoutAnIconFailsButTheOthersArePrinted) {
     EXPECT_EQ(Run({"notes.txt", "folder.ico", "missing.ico"}), iconprint::kSomeWithoutIcon);
-    EXPECT_EQ(m_out.str(), Line(&icon::DrawFolderIcon, "folder.ico"));
+    EXPECT_EQ(m_out.str(),
+              "fingerprint-scheme 2\n" + Lines(icon::FolderIco(), "folder.ico", false));
     EXPECT_NE(m_err.str().find("notes.txt: no icon found"), std::string::npos) << m_err.str();
     EXPECT_NE(m_err.str().find("missing.ico: cannot be read"), std::string::npos) << m_err.str();
 }
 
 TEST_F(IconPrintTest, UsageErrors) {
     EXPECT_EQ(Run({}), iconprint::kUsage);
-    EXPECT_NE(m_err.str().find("usage: vorn-iconprint FILE..."), std::string::npos);
+    EXPECT_NE(m_err.str().find("usage: vorn-iconprint [--mirrored] FILE..."), std::string::npos);
     EXPECT_EQ(Run({"--bogus", "folder.ico"}), iconprint::kUsage);
     EXPECT_EQ(m_out.str(), "");
     EXPECT_EQ(Run({"--help"}), iconprint::kAllPrinted);

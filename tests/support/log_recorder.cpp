@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <type_traits>
+#include <utility>
 
 #include "../companions/recorder_control.h"
 #include "vorn/detect_faker.h"
@@ -55,7 +56,8 @@ void PrintTo(FileState state, std::ostream* os) {
     }
 }
 
-LogRecorder::LogRecorder(const fs::path& dll) : m_module(dll) {}
+LogRecorder::LogRecorder(const fs::path& dll, std::u16string module)
+    : m_module(dll), m_moduleTag(std::move(module)) {}
 
 void* LogRecorder::Symbol(const char* name) const {
     return m_module.Symbol(name);
@@ -78,7 +80,7 @@ std::vector<LogLine> LogRecorder::Lines() const {
         if (get(i, &level, &version, &module, &text) == 0) {
             break;
         }
-        EXPECT_EQ(std::u16string(module), u"VornDetectFacker") << "line " << i;
+        EXPECT_EQ(std::u16string(module), m_moduleTag) << "line " << i;
         lines.push_back(LogLine{level, text});
     }
     return lines;

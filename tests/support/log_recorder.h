@@ -31,15 +31,15 @@ void PrintTo(FileState state, std::ostream* os);
 class LogRecorder {
   public:
     // Loads the recorder from where the module will load it, so both share
-    // one instance.
-    explicit LogRecorder(const fs::path& dll);
+    // one instance. Every line must carry the tag `module`.
+    explicit LogRecorder(const fs::path& dll, std::u16string module = u"VornDetectFacker");
 
     // Sets what the factory grants and which levels the writer wants (a bit
     // per level). Call before the module's first log line.
     void Configure(int32_t mode, uint32_t levelMask = 0xFFFFFFFFu);
 
     // Every line received so far, in order. Fails the test if a line carried
-    // another module tag than the module's.
+    // another module tag than the one expected.
     std::vector<LogLine> Lines() const;
     // The lines received since the last call of TakeLines (or since the start).
     std::vector<LogLine> TakeLines();
@@ -61,6 +61,7 @@ class LogRecorder {
   private:
     void* Symbol(const char* name) const;
     CompanionModule m_module;
+    std::u16string m_moduleTag;
     size_t m_taken = 0;
 };
 

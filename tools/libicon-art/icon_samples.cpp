@@ -4,10 +4,11 @@
 #include <stdexcept>
 #include <vector>
 
-#include "fingerprint.h"
+#include "checks/byte_view.h"
 #include "icon_drawing.h"
 #include "icon_encoding.h"
 #include "icon_list.h"
+#include "icon_prints.h"
 #include "resource_section.h"
 
 namespace vorn::icon {
@@ -23,8 +24,21 @@ std::string ExecutableWith(const std::vector<IconImageBytes>& images) {
     return ImageWithResources(IconResources(images)).Build();
 }
 
-std::string IcoOf(Image (*draw)(uint32_t)) {
-    return BuildIcoFile({Bitmap32(draw(32)), EncodePngIconImage(draw(48))});
+std::string IcoOf(Drawing small, Drawing large) {
+    return BuildIcoFile({Bitmap32(Draw(small, 16)), Bitmap32(Draw(large, 32)),
+                         EncodePngIconImage(Draw(large, 48)),
+                         EncodePngIconImage(Draw(large, 256))});
+}
+
+// The list's lines for every image of an .ico file.
+std::string ListLines(const std::string& ico, const std::string& label) {
+    std::string lines;
+    const vorn::checks::ByteView view(reinterpret_cast<const uint8_t*>(ico.data()), ico.size());
+    for (const ImagePrint& image : FileImagePrints(view)) {
+        lines += FormatIconListLine(image.fingerprint, label + " " + std::to_string(image.width) +
+                                                           "x" + std::to_string(image.height));
+    }
+    return lines;
 }
 
 void Write(const std::filesystem::path& path, const std::string& bytes) {
@@ -49,19 +63,20 @@ std::string ApplicationIconExecutable() {
 }
 
 std::string DocumentIco() {
-    return IcoOf(&DrawDocumentIcon);
+    return IcoOf(Drawing::kSmallDocument, Drawing::kDocument);
 }
 
 std::string FolderIco() {
-    return IcoOf(&DrawFolderIcon);
+    return IcoOf(Drawing::kSmallFolder, Drawing::kFolder);
 }
 
 std::string IconListText() {
     std::string text =
-        "# Icons that an executable shows to pass for something else.\n"
-        "# One a line: 16 hex digits of the fingerprint, a space, a label.\n";
-    text += FormatIconListLine(IconFingerprint(DrawDocumentIcon(48)), "document page");
-    text += FormatIconListLine(IconFingerprint(DrawFolderIcon(48)), "folder");
+        "# Icons that an executable shows to pass for something else, an image a line:\n"
+        "# 48 hex digits of the fingerprint, a space, a label.\n";
+    text += FormatIconListHeader();
+    text += ListLines(DocumentIco(), "document page");
+    text += ListLines(FolderIco(), "folder");
     return text;
 }
 

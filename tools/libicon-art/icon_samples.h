@@ -14,13 +14,14 @@ std::string DocumentIconExecutable();
 // 32-bit bitmaps): not flagged.
 std::string ApplicationIconExecutable();
 
-// The drawn icons as .ico files, each with a 32-pixel bitmap and a 48-pixel
-// PNG image.
+// The drawn icons as .ico files as an icon theme ships them: the version
+// drawn for 16 pixels and a 32-pixel image as 32-bit bitmaps, 48 and 256
+// pixels as PNG.
 std::string DocumentIco();
 std::string FolderIco();
 
-// An iconlist.dat listing the document and the folder icon (their 48-pixel
-// images).
+// An iconlist.dat listing every image of the two .ico files, as
+// vorn-iconprint prints them.
 std::string IconListText();
 
 // Writes "document-icon.exe", "application-icon.exe", "document.ico",

@@ -32,6 +32,12 @@ uint32_t AlignUp(uint32_t value, uint32_t alignment) {
 
 ResourceSection& ResourceSection::Add(uint16_t type, uint16_t id, std::string data,
                                       uint16_t language) {
+    for (Resource& resource : m_resources) {
+        if (resource.type == type && resource.id == id && resource.language == language) {
+            resource.data = std::move(data);
+            return *this;
+        }
+    }
     m_resources.push_back(Resource{type, id, language, std::move(data)});
     return *this;
 }
@@ -39,98 +45,127 @@ ResourceSection& ResourceSection::Add(uint16_t type, uint16_t id, std::string da
 std::vector<ResourceSection::Resource> ResourceSection::Sorted() const {
     std::vector<Resource> sorted = m_resources;
     std::stable_sort(sorted.begin(), sorted.end(), [](const Resource& a, const Resource& b) {
-        return a.type != b.type ? a.type < b.type : a.id < b.id;
+        if (a.type != b.type) {
+            return a.type < b.type;
+        }
+        return a.id != b.id ? a.id < b.id : a.language < b.language;
     });
     return sorted;
 }
 
-std::vector<uint16_t> ResourceSection::Types() const {
-    std::vector<uint16_t> types;
-    for (const Resource& resource : Sorted()) {
-        if (types.empty() || types.back() != resource.type) {
-            types.push_back(resource.type);
+ResourceSection::Layout ResourceSection::Plan() const {
+    const std::vector<Resource> sorted = Sorted();
+    Layout layout;
+    // Per type its count of ids, per id its count of languages.
+    std::vector<uint32_t> idsOfType;
+    std::vector<uint32_t> languagesOfId;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        const bool newType = i == 0 || sorted[i].type != sorted[i - 1].type;
+        const bool newId = newType || sorted[i].id != sorted[i - 1].id;
+        if (newType) {
+            layout.types.push_back(sorted[i].type);
+            idsOfType.push_back(0);
         }
+        if (newId) {
+            ++idsOfType.back();
+            languagesOfId.push_back(0);
+        }
+        ++languagesOfId.back();
     }
-    return types;
+    uint32_t at = kDirectoryHeaderSize + kEntrySize * static_cast<uint32_t>(layout.types.size());
+    for (uint32_t ids : idsOfType) {
+        layout.typeDirectories.push_back(at);
+        at += kDirectoryHeaderSize + kEntrySize * ids;
+    }
+    for (uint32_t languages : languagesOfId) {
+        layout.languageDirectories.push_back(at);
+        at += kDirectoryHeaderSize + kEntrySize * languages;
+    }
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        layout.dataEntries.push_back(at);
+        at += kDataEntrySize;
+    }
+    for (const Resource& resource : sorted) {
+        at = AlignUp(at, 8);
+        layout.data.push_back(at);
+        at += static_cast<uint32_t>(resource.data.size());
+    }
+    layout.data.push_back(AlignUp(at, 8));
+    return layout;
 }
 
 uint32_t ResourceSection::TypeDirectoryOffset(size_t typeIndex) const {
-    const std::vector<uint16_t> types = Types();
-    const std::vector<Resource> sorted = Sorted();
-    uint32_t offset = kDirectoryHeaderSize + kEntrySize * static_cast<uint32_t>(types.size());
-    for (size_t t = 0; t < typeIndex && t < types.size(); ++t) {
-        const auto count =
-            std::count_if(sorted.begin(), sorted.end(),
-                          [&](const Resource& resource) { return resource.type == types[t]; });
-        offset += kDirectoryHeaderSize + kEntrySize * static_cast<uint32_t>(count);
-    }
-    return offset;
+    return Plan().typeDirectories.at(typeIndex);
 }
 
-uint32_t ResourceSection::LanguageDirectoryOffset(size_t resourceIndex) const {
-    return TypeDirectoryOffset(Types().size()) +
-           (kDirectoryHeaderSize + kEntrySize) * static_cast<uint32_t>(resourceIndex);
+uint32_t ResourceSection::LanguageDirectoryOffset(size_t idIndex) const {
+    return Plan().languageDirectories.at(idIndex);
 }
 
 uint32_t ResourceSection::DataEntryOffset(size_t resourceIndex) const {
-    return LanguageDirectoryOffset(m_resources.size()) +
-           kDataEntrySize * static_cast<uint32_t>(resourceIndex);
+    return Plan().dataEntries.at(resourceIndex);
 }
 
 uint32_t ResourceSection::DataOffset(size_t resourceIndex) const {
-    const std::vector<Resource> sorted = Sorted();
-    uint32_t offset = AlignUp(DataEntryOffset(sorted.size()), 8);
-    for (size_t i = 0; i < resourceIndex && i < sorted.size(); ++i) {
-        offset = AlignUp(offset + static_cast<uint32_t>(sorted[i].data.size()), 8);
-    }
-    return offset;
+    return Plan().data.at(resourceIndex);
 }
 
 std::string ResourceSection::Build(uint32_t sectionRva) const {
     const std::vector<Resource> sorted = Sorted();
-    const std::vector<uint16_t> types = Types();
-    std::string bytes(DataOffset(sorted.size()), '\0');
+    const Layout layout = Plan();
+    std::string bytes(layout.data.back(), '\0');
 
-    PutDirectory(bytes, 0, types.size());
-    size_t resourceIndex = 0;
-    for (size_t t = 0; t < types.size(); ++t) {
-        const uint32_t typeDirectory = TypeDirectoryOffset(t);
-        Put(bytes, kDirectoryHeaderSize + kEntrySize * t, types[t], 4);
-        Put(bytes, kDirectoryHeaderSize + kEntrySize * t + 4, typeDirectory | kSubdirectoryBit, 4);
-        size_t count = 0;
-        for (; resourceIndex < sorted.size() && sorted[resourceIndex].type == types[t];
-             ++resourceIndex, ++count) {
-            const Resource& resource = sorted[resourceIndex];
-            const uint32_t entry =
-                typeDirectory + kDirectoryHeaderSize + kEntrySize * static_cast<uint32_t>(count);
-            const uint32_t language = LanguageDirectoryOffset(resourceIndex);
-            Put(bytes, entry, resource.id, 4);
-            Put(bytes, entry + 4, language | kSubdirectoryBit, 4);
-
-            PutDirectory(bytes, language, 1);
-            Put(bytes, language + kDirectoryHeaderSize, resource.language, 4);
-            Put(bytes, language + kDirectoryHeaderSize + 4, DataEntryOffset(resourceIndex), 4);
-
-            const uint32_t dataEntry = DataEntryOffset(resourceIndex);
-            Put(bytes, dataEntry, sectionRva + DataOffset(resourceIndex), 4);
-            Put(bytes, dataEntry + 4, resource.data.size(), 4);
-        }
-        PutDirectory(bytes, typeDirectory, count);
-    }
+    PutDirectory(bytes, 0, layout.types.size());
+    size_t type = 0;
+    size_t id = 0;
+    size_t idsInType = 0;
+    size_t languagesInId = 0;
     for (size_t i = 0; i < sorted.size(); ++i) {
-        const uint32_t at = DataOffset(i);
-        bytes.replace(at, sorted[i].data.size(), sorted[i].data);
+        const Resource& resource = sorted[i];
+        const bool newType = i == 0 || resource.type != sorted[i - 1].type;
+        const bool newId = newType || resource.id != sorted[i - 1].id;
+        if (newType) {
+            type = i == 0 ? 0 : type + 1;
+            idsInType = 0;
+            const uint32_t entry = kDirectoryHeaderSize + kEntrySize * static_cast<uint32_t>(type);
+            Put(bytes, entry, resource.type, 4);
+            Put(bytes, entry + 4, layout.typeDirectories[type] | kSubdirectoryBit, 4);
+        }
+        if (newId) {
+            id = i == 0 ? 0 : id + 1;
+            languagesInId = 0;
+            const uint32_t entry = layout.typeDirectories[type] + kDirectoryHeaderSize +
+                                   kEntrySize * static_cast<uint32_t>(idsInType++);
+            Put(bytes, entry, resource.id, 4);
+            Put(bytes, entry + 4, layout.languageDirectories[id] | kSubdirectoryBit, 4);
+            PutDirectory(bytes, layout.typeDirectories[type], idsInType);
+        }
+        const uint32_t language = layout.languageDirectories[id];
+        const uint32_t entry =
+            language + kDirectoryHeaderSize + kEntrySize * static_cast<uint32_t>(languagesInId++);
+        Put(bytes, entry, resource.language, 4);
+        Put(bytes, entry + 4, layout.dataEntries[i], 4);
+        PutDirectory(bytes, language, languagesInId);
+
+        Put(bytes, layout.dataEntries[i], sectionRva + layout.data[i], 4);
+        Put(bytes, layout.dataEntries[i] + 4, resource.data.size(), 4);
+        bytes.replace(layout.data[i], resource.data.size(), resource.data);
     }
     return bytes;
 }
 
-ResourceSection IconResources(const std::vector<IconImageBytes>& images) {
+ResourceSection IconResources(const std::vector<IconImageBytes>& images, uint16_t language) {
     ResourceSection resources;
-    for (size_t i = 0; i < images.size(); ++i) {
-        resources.Add(kRtIcon, static_cast<uint16_t>(i + 1), images[i].bytes);
-    }
-    resources.Add(kRtGroupIcon, 1, BuildGroupIconData(images, 1));
+    AddIcon(resources, images, 1, 1, language);
     return resources;
+}
+
+void AddIcon(ResourceSection& resources, const std::vector<IconImageBytes>& images,
+             uint16_t groupId, uint16_t firstId, uint16_t language) {
+    for (size_t i = 0; i < images.size(); ++i) {
+        resources.Add(kRtIcon, static_cast<uint16_t>(firstId + i), images[i].bytes, language);
+    }
+    resources.Add(kRtGroupIcon, groupId, BuildGroupIconData(images, firstId), language);
 }
 
 vorn::pe::PeBuilder ImageWithResources(const ResourceSection& resources) {

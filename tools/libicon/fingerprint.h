@@ -1,37 +1,76 @@
-// The perceptual fingerprint of an icon image: a 64-bit DCT hash that stays
-// nearly the same when a drawing is stored at another size or in another
-// image format, and differs in many bits between different drawings.
+// The perceptual fingerprint of an icon image (scheme 2): what an icon
+// looks like, the same for a drawing stored at another size, format or
+// depth, moved, padded or zoomed a little on its canvas, and far apart for
+// different drawings.
 //
-// 1. Every pixel is laid over white: c' = (c * a + 255 * (255 - a) + 127) / 255
-//    per colour channel, a the alpha.
-// 2. Grey: (299 r' + 587 g' + 114 b' + 500) / 1000, 0 to 255.
-// 3. Reduced to 32 x 32 cells by area: each cell averages the pixels it
-//    covers, each weighted by the area it has inside the cell; the cell keeps
-//    16 times that average, rounded.
-// 4. The 8 x 8 lowest frequencies of the cells' two-dimensional DCT-II,
-//    F(u, v) = sum over x, y of f(x, y) C(u, x) C(v, y) with the integer
-//    weights C(k, i) = round(4096 cos((2i + 1) k pi / 64)) and no other
-//    scaling.
-// 5. M is the median of the 63 of them other than F(0, 0) (the 32nd
-//    smallest). Bit 63 - (8 v + u) of the fingerprint is 1 when F(u, v) > M:
-//    F(0, 0) gives the top bit, F(7, 7) the lowest.
+// 1. Alignment: the visible part (by alpha mass) is found and taken as a
+//    square, so the drawing's place and margin on its canvas do not count
+//    (icon_alignment.h).
+// 2. The square is reduced to 16 x 16 cells by area, its pixels laid over
+//    mid grey (128): the cells' luma shows both the drawing and its outline
+//    against the background, light and dark parts alike.
+// 3. Shape: the 63 lowest frequencies but the constant one of the cells'
+//    two-dimensional DCT-II, F(u, v) for u, v < 8, with the integer weights
+//    C(k, i) = round(4096 cos((2i + 1) k pi / 32)). Each is one of three
+//    values: positive, negative, or weak (its magnitude at most an eighth of
+//    the 63's average), so a coefficient near zero, whose sign any small
+//    change turns, decides nothing.
+// 4. Colour: the average colour differences Cb and Cr of each quadrant of
+//    the square, -128 to 127.
 //
-// Everything is computed in integers, so both targets give the same bits.
-// Two fingerprints match when they differ in at most kMatchDistance bits.
+// Everything is computed in integers, so both targets give the same
+// fingerprint.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "icon_image.h"
 
 namespace vorn::icon {
 
-constexpr int kMatchDistance = 10;
+// The scheme these fingerprints follow, as iconlist.dat states it.
+constexpr uint32_t kFingerprintScheme = 2;
 
-// `image` has at least one pixel.
-uint64_t IconFingerprint(const Image& image);
+struct Fingerprint {
+    // Bit 8 v + u - 1 for F(u, v): set in `strong` unless the coefficient is
+    // weak, and then in `signs` when it is positive. Bit 63 is never set.
+    uint64_t signs = 0;
+    uint64_t strong = 0;
+    // Per quadrant q (0 top left, 1 top right, 2 bottom left, 3 bottom
+    // right), bits 16 q to 16 q + 7 hold Cb + 128 and the next 8 Cr + 128.
+    uint64_t colour = 0;
 
-// The number of bits in which `a` and `b` differ.
-int FingerprintDistance(uint64_t a, uint64_t b);
+    bool operator==(const Fingerprint& other) const {
+        return signs == other.signs && strong == other.strong && colour == other.colour;
+    }
+    bool operator!=(const Fingerprint& other) const { return !(*this == other); }
+};
+
+// Two fingerprints match when their shape distance is at most this and
+// their colour distance at most kColourMatchDistance (tools/vorn-icon/README.md
+// has the measurements they were chosen from).
+constexpr int kShapeMatchDistance = 20;
+constexpr int kColourMatchDistance = 40;
+
+// `image` has at least one pixel and no side over kMaxIconSide, as every
+// decoded image.
+Fingerprint FingerprintOf(const Image& image);
+
+// The fingerprints an examined image is compared by: its own, and, when it
+// lies on a plate (plate.h), that of the drawing without the plate.
+std::vector<Fingerprint> ProbeFingerprints(const Image& image);
+
+// Over the 63 coefficients: 2 for opposite signs, 1 where one is weak and
+// the other is not, 0 where they agree; 0 to 126.
+int ShapeDistance(const Fingerprint& a, const Fingerprint& b);
+// The largest difference of a quadrant's colour, |dCb| + |dCr|; 0 to 510.
+int ColourDistance(const Fingerprint& a, const Fingerprint& b);
+// Within both distances.
+bool Matches(const Fingerprint& a, const Fingerprint& b);
+
+// Does it have the form FingerprintOf gives (no sign without strength, bit
+// 63 clear)?
+bool IsWellFormed(const Fingerprint& fingerprint);
 
 }  // namespace vorn::icon

@@ -86,16 +86,4 @@ std::optional<std::vector<IconDirectoryEntry>> ReadIcoDirectory(const ByteView& 
     return entries;
 }
 
-size_t LargestImage(const std::vector<IconDirectoryEntry>& entries) {
-    size_t best = 0;
-    for (size_t i = 1; i < entries.size(); ++i) {
-        const uint64_t area = uint64_t{entries[i].width} * entries[i].height;
-        const uint64_t bestArea = uint64_t{entries[best].width} * entries[best].height;
-        if (area > bestArea || (area == bestArea && entries[i].bitCount > entries[best].bitCount)) {
-            best = i;
-        }
-    }
-    return best;
-}
-
 }  // namespace vorn::icon

@@ -32,9 +32,4 @@ std::optional<std::vector<IconDirectoryEntry>> ReadGroupIcon(const ByteView& dat
 // Nothing on the same conditions.
 std::optional<std::vector<IconDirectoryEntry>> ReadIcoDirectory(const ByteView& file);
 
-// The index of the image an icon is shown by here: the largest by width
-// times height, then the deepest colour; the first of equals. `entries` is
-// not empty.
-size_t LargestImage(const std::vector<IconDirectoryEntry>& entries);
-
 }  // namespace vorn::icon

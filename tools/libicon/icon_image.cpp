@@ -26,22 +26,34 @@ bool IsPng(const ByteView& bytes) {
     return head && std::memcmp(head->Data(), kPngSignature, sizeof kPngSignature) == 0;
 }
 
-std::optional<Image> DecodePng(const ByteView& bytes) {
+bool WithinCap(int width, int height) {
+    return width > 0 && height > 0 && static_cast<uint32_t>(width) <= kMaxIconSide &&
+           static_cast<uint32_t>(height) <= kMaxIconSide;
+}
+
+std::optional<ImageSize> PeekPng(const ByteView& bytes) {
     if (bytes.Size() > static_cast<uint64_t>(INT_MAX)) {
+        return std::nullopt;
+    }
+    int width = 0;
+    int height = 0;
+    if (VornPngInfo(bytes.Data(), static_cast<int>(bytes.Size()), &width, &height) == 0 ||
+        !WithinCap(width, height)) {
+        return std::nullopt;
+    }
+    return ImageSize{static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
+}
+
+std::optional<Image> DecodePng(const ByteView& bytes) {
+    if (!PeekPng(bytes)) {
         return std::nullopt;
     }
     const int length = static_cast<int>(bytes.Size());
     int width = 0;
     int height = 0;
-    if (VornPngInfo(bytes.Data(), length, &width, &height) == 0 || width <= 0 || height <= 0 ||
-        static_cast<uint32_t>(width) > kMaxIconSide ||
-        static_cast<uint32_t>(height) > kMaxIconSide) {
-        return std::nullopt;
-    }
     std::unique_ptr<uint8_t, void (*)(uint8_t*)> pixels(
         VornPngDecodeRgba(bytes.Data(), length, &width, &height), &VornPngFree);
-    if (!pixels || width <= 0 || height <= 0 || static_cast<uint32_t>(width) > kMaxIconSide ||
-        static_cast<uint32_t>(height) > kMaxIconSide) {
+    if (!pixels || !WithinCap(width, height)) {
         return std::nullopt;
     }
     Image image;
@@ -57,7 +69,16 @@ uint64_t RowBytes(uint64_t width, uint64_t bits) {
     return (width * bits + 31) / 32 * 4;
 }
 
-std::optional<Image> DecodeBitmap(const ByteView& bytes) {
+// What a bitmap's header says, when it is one this decoder takes.
+struct BitmapHeader {
+    uint64_t headerSize;
+    uint64_t width;
+    uint64_t height;  // of the colour rows, half the stored height
+    uint16_t bitCount;
+    uint32_t colorsUsed;
+};
+
+std::optional<BitmapHeader> ReadBitmapHeader(const ByteView& bytes) {
     const std::optional<uint32_t> headerSize = bytes.ReadU32(0);
     const std::optional<int32_t> widthField = bytes.ReadI32(kWidthOffset);
     const std::optional<int32_t> heightField = bytes.ReadI32(kHeightOffset);
@@ -81,16 +102,27 @@ std::optional<Image> DecodeBitmap(const ByteView& bytes) {
     if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 && bitCount != 32) {
         return std::nullopt;
     }
+    return BitmapHeader{*headerSize, width, height, bitCount, *colorsUsed};
+}
+
+std::optional<Image> DecodeBitmap(const ByteView& bytes) {
+    const std::optional<BitmapHeader> header = ReadBitmapHeader(bytes);
+    if (!header) {
+        return std::nullopt;
+    }
+    const uint64_t width = header->width;
+    const uint64_t height = header->height;
+    const uint16_t bitCount = header->bitCount;
 
     uint64_t paletteEntries = 0;
     if (bitCount <= 8) {
         const uint64_t full = uint64_t{1} << bitCount;
-        paletteEntries = *colorsUsed != 0 ? *colorsUsed : full;
+        paletteEntries = header->colorsUsed != 0 ? header->colorsUsed : full;
         if (paletteEntries > full) {
             return std::nullopt;
         }
     }
-    const uint64_t paletteOffset = *headerSize;
+    const uint64_t paletteOffset = header->headerSize;
     const std::optional<ByteView> palette = bytes.Sub(paletteOffset, paletteEntries * 4);
     const uint64_t colorStride = RowBytes(width, bitCount);
     const uint64_t maskStride = RowBytes(width, 1);
@@ -167,6 +199,17 @@ std::optional<Image> DecodeIconImage(const ByteView& bytes) {
         return DecodePng(bytes);
     }
     return DecodeBitmap(bytes);
+}
+
+std::optional<ImageSize> PeekIconImage(const ByteView& bytes) {
+    if (IsPng(bytes)) {
+        return PeekPng(bytes);
+    }
+    const std::optional<BitmapHeader> header = ReadBitmapHeader(bytes);
+    if (!header) {
+        return std::nullopt;
+    }
+    return ImageSize{static_cast<uint32_t>(header->width), static_cast<uint32_t>(header->height)};
 }
 
 }  // namespace vorn::icon

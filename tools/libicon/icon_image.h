@@ -34,4 +34,13 @@ struct Image {
 // bytes are not all zero uses those instead. The mask must be present.
 std::optional<Image> DecodeIconImage(const ByteView& bytes);
 
+struct ImageSize {
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
+// The size an image's header states, read without decoding it; nothing where
+// DecodeIconImage refuses the header (it may still refuse what follows).
+std::optional<ImageSize> PeekIconImage(const ByteView& bytes);
+
 }  // namespace vorn::icon

@@ -1,12 +1,14 @@
 #include "icon_list.h"
 
-#include "fingerprint.h"
-
 namespace vorn::icon {
 
 namespace {
 
-constexpr size_t kHexDigits = 16;
+constexpr size_t kWordDigits = 16;
+constexpr size_t kHexDigits = 3 * kWordDigits;
+constexpr std::string_view kSchemeWord = "fingerprint-scheme";
+// A scheme number has at most this many digits, so it fits 32 bits.
+constexpr size_t kMaxSchemeDigits = 9;
 
 bool IsBlank(char ch) {
     return ch == ' ' || ch == '\t' || ch == '\r';
@@ -35,23 +37,64 @@ int HexValue(char ch) {
     return -1;
 }
 
-// An entry from a trimmed, non-empty line that is no comment.
-bool ParseEntry(std::string_view line, IconListEntry& entry) {
-    if (line.size() <= kHexDigits || (line[kHexDigits] != ' ' && line[kHexDigits] != '\t')) {
-        return false;
-    }
-    uint64_t value = 0;
-    for (size_t i = 0; i < kHexDigits; ++i) {
-        const int digit = HexValue(line[i]);
+bool ParseWord(std::string_view digits, uint64_t& word) {
+    word = 0;
+    for (char ch : digits) {
+        const int digit = HexValue(ch);
         if (digit < 0) {
             return false;
         }
-        value = (value << 4) | static_cast<uint64_t>(digit);
+        word = (word << 4) | static_cast<uint64_t>(digit);
+    }
+    return true;
+}
+
+// An entry from a trimmed, non-empty line that is no comment.
+bool ParseEntry(std::string_view line, IconListEntry& entry) {
+    if (line.size() <= kHexDigits || !IsBlank(line[kHexDigits])) {
+        return false;
+    }
+    Fingerprint print;
+    if (!ParseWord(line.substr(0, kWordDigits), print.signs) ||
+        !ParseWord(line.substr(kWordDigits, kWordDigits), print.strong) ||
+        !ParseWord(line.substr(2 * kWordDigits, kWordDigits), print.colour) ||
+        !IsWellFormed(print)) {
+        return false;
     }
     // The line is trimmed, so a label follows the separator.
-    entry.fingerprint = value;
+    entry.fingerprint = print;
     entry.label = std::string(Trim(line.substr(kHexDigits)));
     return true;
+}
+
+// The scheme a scheme line states; 0 for a line that is not one.
+uint32_t ParseScheme(std::string_view line) {
+    if (line.substr(0, kSchemeWord.size()) != kSchemeWord) {
+        return 0;
+    }
+    std::string_view number = line.substr(kSchemeWord.size());
+    if (number.empty() || !IsBlank(number.front())) {
+        return 0;
+    }
+    number = Trim(number);
+    if (number.empty() || number.size() > kMaxSchemeDigits) {
+        return 0;
+    }
+    uint32_t scheme = 0;
+    for (char ch : number) {
+        if (ch < '0' || ch > '9') {
+            return 0;
+        }
+        scheme = scheme * 10 + static_cast<uint32_t>(ch - '0');
+    }
+    return scheme;
+}
+
+void AppendWord(std::string& out, uint64_t word) {
+    static const char kDigits[] = "0123456789abcdef";
+    for (size_t i = kWordDigits; i-- > 0;) {
+        out += kDigits[(word >> (4 * i)) & 0xF];
+    }
 }
 
 }  // namespace
@@ -65,6 +108,20 @@ IconList IconList::Parse(std::string_view text) {
         if (line.empty() || line.front() == '#') {
             continue;
         }
+        if (list.m_scheme == 0) {
+            // A list that does not begin by stating its scheme predates
+            // schemes: scheme 1. Nothing of a refused list is read further.
+            const uint32_t stated = ParseScheme(line);
+            list.m_scheme = stated != 0 ? stated : 1;
+            if (list.Refused()) {
+                return list;
+            }
+            continue;
+        }
+        // Lists printed one after the other repeat their scheme line.
+        if (ParseScheme(line) == list.m_scheme) {
+            continue;
+        }
         IconListEntry entry;
         if (ParseEntry(line, entry)) {
             list.m_entries.push_back(std::move(entry));
@@ -75,21 +132,24 @@ IconList IconList::Parse(std::string_view text) {
     return list;
 }
 
-bool IconList::Matches(uint64_t fingerprint) const {
+bool IconList::Matches(const Fingerprint& probe) const {
     for (const IconListEntry& entry : m_entries) {
-        if (FingerprintDistance(entry.fingerprint, fingerprint) <= kMatchDistance) {
+        if (vorn::icon::Matches(entry.fingerprint, probe)) {
             return true;
         }
     }
     return false;
 }
 
-std::string FormatIconListLine(uint64_t fingerprint, std::string_view label) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string line(kHexDigits, '0');
-    for (size_t i = 0; i < kHexDigits; ++i) {
-        line[kHexDigits - 1 - i] = kDigits[(fingerprint >> (4 * i)) & 0xF];
-    }
+std::string FormatIconListHeader() {
+    return std::string(kSchemeWord) + " " + std::to_string(kFingerprintScheme) + "\n";
+}
+
+std::string FormatIconListLine(const Fingerprint& fingerprint, std::string_view label) {
+    std::string line;
+    AppendWord(line, fingerprint.signs);
+    AppendWord(line, fingerprint.strong);
+    AppendWord(line, fingerprint.colour);
     line += ' ';
     line += label;
     line += '\n';

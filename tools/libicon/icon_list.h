@@ -1,10 +1,20 @@
 // The list of icons that deceive: "pim\iconlist.dat" beside the icon module.
 //
-// Plain text, one icon a line: the fingerprint as 16 hexadecimal digits
-// (either case), then at least one space or tab, then a label that runs to
-// the end of the line (it may hold spaces). Leading and trailing spaces and
-// tabs, a CR before the LF, blank lines and lines whose first other
-// character is '#' are ignored; so is any line that does not have this form.
+// Plain text. The first line that is neither blank nor a comment states the
+// fingerprint scheme, "fingerprint-scheme 2"; then one icon image a line:
+// its fingerprint as 48 hexadecimal digits (either case: the 16 of `signs`,
+// of `strong`, then of `colour`, each most significant first), at least one
+// space or tab, and a label that runs to the end of the line (it may hold
+// spaces). Leading and trailing spaces and tabs, a CR before the LF, blank
+// lines, lines whose first other character is '#' and the scheme line
+// again (as lists printed one after another repeat it) are ignored; so is
+// any other line that does not have this form. One icon usually has a line
+// for each of its images.
+//
+// A list whose first line is not a scheme line predates the statement: its
+// entries are scheme 1 (16 digits, a grey DCT hash of the largest image),
+// which this scheme cannot be compared with. Such a list, and one of any
+// other scheme, is refused as a whole: it matches nothing.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +22,12 @@
 #include <string_view>
 #include <vector>
 
+#include "fingerprint.h"
+
 namespace vorn::icon {
 
 struct IconListEntry {
-    uint64_t fingerprint = 0;
+    Fingerprint fingerprint;
     std::string label;
 };
 
@@ -23,21 +35,31 @@ class IconList {
   public:
     static IconList Parse(std::string_view text);
 
+    // The scheme the list states (1 for a list that states none, 0 for one
+    // without any line but blanks and comments).
+    uint32_t Scheme() const { return m_scheme; }
+    // Is it a list of a scheme other than kFingerprintScheme?
+    bool Refused() const { return m_scheme != 0 && m_scheme != kFingerprintScheme; }
+
     const std::vector<IconListEntry>& Entries() const { return m_entries; }
     bool Empty() const { return m_entries.empty(); }
-    // Lines that were neither entries, comments nor blank.
+    // Lines after the scheme line that were neither entries, comments nor
+    // blank.
     size_t RejectedLines() const { return m_rejected; }
 
-    // Does `fingerprint` lie within kMatchDistance of a listed one?
-    bool Matches(uint64_t fingerprint) const;
+    // Does `probe` match a listed fingerprint?
+    bool Matches(const Fingerprint& probe) const;
 
   private:
     std::vector<IconListEntry> m_entries;
     size_t m_rejected = 0;
+    uint32_t m_scheme = 0;
 };
 
-// The line of the list for a fingerprint: 16 lower-case hexadecimal digits,
+// The list's first line, "fingerprint-scheme 2" and LF.
+std::string FormatIconListHeader();
+// The line of the list for a fingerprint: 48 lower-case hexadecimal digits,
 // a space, the label and LF.
-std::string FormatIconListLine(uint64_t fingerprint, std::string_view label);
+std::string FormatIconListLine(const Fingerprint& fingerprint, std::string_view label);
 
 }  // namespace vorn::icon

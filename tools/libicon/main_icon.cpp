@@ -1,6 +1,8 @@
 #include "main_icon.h"
 
-#include "fingerprint.h"
+#include <algorithm>
+#include <optional>
+
 #include "icon_directory.h"
 #include "icon_image.h"
 #include "pe_resources.h"
@@ -9,58 +11,113 @@ namespace vorn::icon {
 
 namespace {
 
-std::optional<uint64_t> FingerprintOf(const std::optional<ByteView>& imageBytes) {
-    if (!imageBytes) {
-        return std::nullopt;
-    }
-    const std::optional<Image> image = DecodeIconImage(*imageBytes);
-    if (!image) {
-        return std::nullopt;
-    }
-    return IconFingerprint(*image);
-}
-
 bool StartsWithMz(const ByteView& file) {
     return file.ReadU8(0) == 'M' && file.ReadU8(1) == 'Z';
 }
 
+// Collects distinct images up to kMaxImages.
+class Candidates {
+  public:
+    bool Full() const { return m_images.size() >= kMaxImages; }
+    void Add(const ByteView& image) {
+        const bool seen = std::any_of(m_images.begin(), m_images.end(), [&](const ByteView& known) {
+            return known.Data() == image.Data() && known.Size() == image.Size();
+        });
+        if (!seen && !Full()) {
+            m_images.push_back(image);
+        }
+    }
+
+    // Those whose header can be read, smallest first, within kMaxPixels.
+    std::vector<ByteView> Bounded() const {
+        struct Sized {
+            ByteView bytes;
+            uint64_t pixels;
+        };
+        std::vector<Sized> sized;
+        for (const ByteView& image : m_images) {
+            if (const std::optional<ImageSize> size = PeekIconImage(image)) {
+                sized.push_back({image, uint64_t{size->width} * size->height});
+            }
+        }
+        std::stable_sort(sized.begin(), sized.end(),
+                         [](const Sized& a, const Sized& b) { return a.pixels < b.pixels; });
+        std::vector<ByteView> out;
+        uint64_t pixels = 0;
+        for (const Sized& image : sized) {
+            if (pixels + image.pixels > kMaxPixels) {
+                break;
+            }
+            pixels += image.pixels;
+            out.push_back(image.bytes);
+        }
+        return out;
+    }
+
+  private:
+    std::vector<ByteView> m_images;
+};
+
 }  // namespace
 
-std::optional<ByteView> PeMainIconImage(const ByteView& file) {
+std::vector<ByteView> MainIconImages(const ByteView& file) {
     const std::optional<PeResources> resources = PeResources::Open(file);
     if (!resources) {
-        return std::nullopt;
+        return {};
     }
-    const std::optional<ByteView> group = resources->First(kRtGroupIcon);
-    if (!group) {
-        return std::nullopt;
+    const std::optional<ResourceType> groups = resources->Type(kRtGroupIcon);
+    const std::optional<ResourceType> icons = resources->Type(kRtIcon);
+    if (!groups || !icons || !groups->First()) {
+        return {};
     }
-    const std::optional<std::vector<IconDirectoryEntry>> entries = ReadGroupIcon(*group);
-    if (!entries) {
-        return std::nullopt;
+    // The ids every language entry of the group lists, each once, in the
+    // order first listed.
+    std::vector<uint16_t> ids;
+    std::vector<bool> listed(uint32_t{UINT16_MAX} + 1, false);
+    for (const ByteView& group : resources->Languages(*groups->First())) {
+        const std::optional<std::vector<IconDirectoryEntry>> entries = ReadGroupIcon(group);
+        if (!entries) {
+            continue;
+        }
+        for (const IconDirectoryEntry& entry : *entries) {
+            if (!listed[entry.resourceId]) {
+                listed[entry.resourceId] = true;
+                ids.push_back(entry.resourceId);
+            }
+        }
     }
-    const IconDirectoryEntry& chosen = (*entries)[LargestImage(*entries)];
-    return resources->ById(kRtIcon, chosen.resourceId);
+    Candidates candidates;
+    for (uint16_t id : ids) {
+        const std::optional<uint64_t> directory = icons->Numbered(id);
+        if (!directory) {
+            continue;
+        }
+        for (const ByteView& image : resources->Languages(*directory)) {
+            candidates.Add(image);
+        }
+        if (candidates.Full()) {
+            break;
+        }
+    }
+    return candidates.Bounded();
 }
 
-std::optional<ByteView> IcoLargestImage(const ByteView& file) {
+std::vector<ByteView> IcoImages(const ByteView& file) {
     const std::optional<std::vector<IconDirectoryEntry>> entries = ReadIcoDirectory(file);
     if (!entries) {
-        return std::nullopt;
+        return {};
     }
-    const IconDirectoryEntry& chosen = (*entries)[LargestImage(*entries)];
-    return file.Sub(chosen.imageOffset, chosen.imageSize);
+    Candidates candidates;
+    for (const IconDirectoryEntry& entry : *entries) {
+        if (const std::optional<ByteView> image = file.Sub(entry.imageOffset, entry.imageSize)) {
+            candidates.Add(*image);
+        }
+    }
+    return candidates.Bounded();
 }
 
-std::optional<uint64_t> PeIconFingerprint(const ByteView& file) {
-    return FingerprintOf(PeMainIconImage(file));
-}
-
-std::optional<uint64_t> FileIconFingerprint(const ByteView& file) {
-    if (StartsWithMz(file)) {
-        return PeIconFingerprint(file);
-    }
-    return FingerprintOf(IcoLargestImage(file));
+std::vector<ByteView> FileIconImages(const ByteView& file) {
+    return StartsWithMz(file) ? MainIconImages(file) : IcoImages(file);
 }
 
 }  // namespace vorn::icon

@@ -1,5 +1,7 @@
 #include "pe_resources.h"
 
+#include <algorithm>
+
 namespace vorn::icon {
 
 namespace {
@@ -55,33 +57,6 @@ std::optional<uint64_t> Subdirectory(const DirectoryEntry& entry) {
         return std::nullopt;
     }
     return entry.target & ~kSubdirectoryBit;
-}
-
-// The subdirectory of the numbered entry `id` in the directory at `offset`.
-std::optional<uint64_t> FindNumbered(const ByteView& tree, uint64_t offset, uint32_t id) {
-    const std::optional<DirectoryCounts> counts = ReadCounts(tree, offset);
-    if (!counts) {
-        return std::nullopt;
-    }
-    for (uint64_t i = counts->named; i < counts->total; ++i) {
-        const std::optional<DirectoryEntry> entry = ReadEntry(tree, offset, i);
-        if (!entry) {
-            return std::nullopt;
-        }
-        if (entry->name == id) {
-            return Subdirectory(*entry);
-        }
-    }
-    return std::nullopt;
-}
-
-// The first entry of the directory at `offset`.
-std::optional<DirectoryEntry> FirstEntry(const ByteView& tree, uint64_t offset) {
-    const std::optional<DirectoryCounts> counts = ReadCounts(tree, offset);
-    if (!counts || counts->total == 0) {
-        return std::nullopt;
-    }
-    return ReadEntry(tree, offset, 0);
 }
 
 }  // namespace
@@ -156,22 +131,67 @@ std::optional<ByteView> PeResources::SectionBytesAt(uint32_t rva) const {
     return std::nullopt;
 }
 
-std::optional<uint64_t> PeResources::TypeDirectory(uint32_t type) const {
-    return FindNumbered(m_tree, 0, type);
+std::optional<uint64_t> ResourceType::Numbered(uint32_t id) const {
+    const auto at = std::lower_bound(
+        m_numbered.begin(), m_numbered.end(), id,
+        [](const std::pair<uint32_t, uint64_t>& entry, uint32_t key) { return entry.first < key; });
+    if (at == m_numbered.end() || at->first != id) {
+        return std::nullopt;
+    }
+    return at->second;
 }
 
-std::optional<ByteView> PeResources::FirstLanguageData(uint64_t nameDirectory) const {
-    const std::optional<DirectoryEntry> language = FirstEntry(m_tree, nameDirectory);
-    // The third level must lead to data, not to yet another directory.
-    if (!language || (language->target & kSubdirectoryBit) != 0) {
+std::optional<ResourceType> PeResources::Type(uint32_t type) const {
+    const std::optional<DirectoryCounts> root = ReadCounts(m_tree, 0);
+    if (!root) {
         return std::nullopt;
     }
-    const std::optional<ByteView> dataEntry = m_tree.Sub(language->target, kDataEntrySize);
-    if (!dataEntry) {
+    std::optional<uint64_t> directory;
+    for (uint64_t i = root->named; i < root->total && !directory; ++i) {
+        const std::optional<DirectoryEntry> entry = ReadEntry(m_tree, 0, i);
+        if (!entry) {
+            return std::nullopt;
+        }
+        if (entry->name == type) {
+            directory = Subdirectory(*entry);
+            if (!directory) {
+                return std::nullopt;
+            }
+        }
+    }
+    const std::optional<DirectoryCounts> counts =
+        directory ? ReadCounts(m_tree, *directory) : std::nullopt;
+    if (!counts) {
         return std::nullopt;
     }
-    const uint32_t rva = dataEntry->ReadU32(0).value_or(0);
-    const uint32_t size = dataEntry->ReadU32(4).value_or(0);
+    ResourceType resources;
+    for (uint64_t i = 0; i < counts->total; ++i) {
+        const std::optional<DirectoryEntry> entry = ReadEntry(m_tree, *directory, i);
+        if (!entry) {
+            break;
+        }
+        const std::optional<uint64_t> languages = Subdirectory(*entry);
+        if (i == 0) {
+            resources.m_first = languages;
+        }
+        if (i >= counts->named && languages) {
+            resources.m_numbered.emplace_back(entry->name, *languages);
+        }
+    }
+    // Sorted by number, the first entry of a number first.
+    std::stable_sort(resources.m_numbered.begin(), resources.m_numbered.end(),
+                     [](const std::pair<uint32_t, uint64_t>& a,
+                        const std::pair<uint32_t, uint64_t>& b) { return a.first < b.first; });
+    return resources;
+}
+
+std::optional<ByteView> PeResources::Data(uint32_t dataEntry) const {
+    const std::optional<ByteView> entry = m_tree.Sub(dataEntry, kDataEntrySize);
+    if (!entry) {
+        return std::nullopt;
+    }
+    const uint32_t rva = entry->ReadU32(0).value_or(0);
+    const uint32_t size = entry->ReadU32(4).value_or(0);
     const std::optional<ByteView> bytes = SectionBytesAt(rva);
     if (!bytes) {
         return std::nullopt;
@@ -179,29 +199,27 @@ std::optional<ByteView> PeResources::FirstLanguageData(uint64_t nameDirectory) c
     return bytes->Sub(0, size);
 }
 
-std::optional<ByteView> PeResources::First(uint32_t type) const {
-    const std::optional<uint64_t> typeDirectory = TypeDirectory(type);
-    if (!typeDirectory) {
-        return std::nullopt;
+std::vector<ByteView> PeResources::Languages(uint64_t directory) const {
+    std::vector<ByteView> data;
+    const std::optional<DirectoryCounts> counts = ReadCounts(m_tree, directory);
+    if (!counts) {
+        return data;
     }
-    const std::optional<DirectoryEntry> name = FirstEntry(m_tree, *typeDirectory);
-    const std::optional<uint64_t> nameDirectory = name ? Subdirectory(*name) : std::nullopt;
-    if (!nameDirectory) {
-        return std::nullopt;
+    const uint64_t count = std::min<uint64_t>(counts->total, kMaxLanguages);
+    for (uint64_t i = 0; i < count; ++i) {
+        const std::optional<DirectoryEntry> language = ReadEntry(m_tree, directory, i);
+        if (!language) {
+            break;
+        }
+        // The third level must lead to data, not to yet another directory.
+        if ((language->target & kSubdirectoryBit) != 0) {
+            continue;
+        }
+        if (const std::optional<ByteView> bytes = Data(language->target)) {
+            data.push_back(*bytes);
+        }
     }
-    return FirstLanguageData(*nameDirectory);
-}
-
-std::optional<ByteView> PeResources::ById(uint32_t type, uint32_t id) const {
-    const std::optional<uint64_t> typeDirectory = TypeDirectory(type);
-    if (!typeDirectory) {
-        return std::nullopt;
-    }
-    const std::optional<uint64_t> nameDirectory = FindNumbered(m_tree, *typeDirectory, id);
-    if (!nameDirectory) {
-        return std::nullopt;
-    }
-    return FirstLanguageData(*nameDirectory);
+    return data;
 }
 
 }  // namespace vorn::icon

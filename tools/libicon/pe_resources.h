@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "checks/byte_view.h"
 
@@ -22,6 +24,24 @@ using ByteView = vorn::checks::ByteView;
 constexpr uint32_t kRtIcon = 3;
 constexpr uint32_t kRtGroupIcon = 14;
 
+// Of one resource, at most this many language entries are read (a real
+// file has one or a few).
+constexpr size_t kMaxLanguages = 64;
+
+// The resources of one type: where each one's language directory lies.
+class ResourceType {
+  public:
+    // The first resource in the directory's order (named ones first).
+    std::optional<uint64_t> First() const { return m_first; }
+    // The resource numbered `id` (the first entry of that number).
+    std::optional<uint64_t> Numbered(uint32_t id) const;
+
+  private:
+    friend class PeResources;
+    std::optional<uint64_t> m_first;
+    std::vector<std::pair<uint32_t, uint64_t>> m_numbered;  // by number
+};
+
 class PeResources {
   public:
     // The resources of the image in `file`: nothing when it is no PE image
@@ -30,11 +50,12 @@ class PeResources {
     // bytes in the file.
     static std::optional<PeResources> Open(const ByteView& file);
 
-    // The data of the first resource of `type` (its first name, first
-    // language).
-    std::optional<ByteView> First(uint32_t type) const;
-    // The data of the resource of `type` numbered `id` (first language).
-    std::optional<ByteView> ById(uint32_t type, uint32_t id) const;
+    // The resources of `type`; nothing when the tree has no such type.
+    std::optional<ResourceType> Type(uint32_t type) const;
+    // The data of each language of the resource whose language directory is
+    // at `directory`, in the directory's order; entries that lead nowhere in
+    // the file are left out.
+    std::vector<ByteView> Languages(uint64_t directory) const;
 
   private:
     PeResources(const ByteView& file, const ByteView& sections, const ByteView& tree)
@@ -42,10 +63,8 @@ class PeResources {
 
     // The file offset and the bytes left in its section for an RVA.
     std::optional<ByteView> SectionBytesAt(uint32_t rva) const;
-    // The subdirectory a type's entry leads to.
-    std::optional<uint64_t> TypeDirectory(uint32_t type) const;
-    // The data of a name directory's first language.
-    std::optional<ByteView> FirstLanguageData(uint64_t nameDirectory) const;
+    // The data a language entry's data entry describes.
+    std::optional<ByteView> Data(uint32_t dataEntry) const;
 
     ByteView m_file;
     ByteView m_sections;  // the section table

@@ -10,8 +10,9 @@ class CIconDetectorImpl final : public IIconDetector {
   public:
     // Slot 0: not called by the detector; does nothing.
     void Reserved0() override;
-    // Slot 1: 1 when the main icon of the executable at `path` lies within
-    // the match distance of an icon in iconlist.dat, 0 otherwise (also for
-    // a file that cannot be read, is no PE image or has no icon).
+    // Slot 1: 1 when an image of the main icon of the executable at `path`,
+    // in any language, matches an icon in iconlist.dat, 0 otherwise (also
+    // for a file that cannot be read, is no PE image or has no icon that
+    // decodes, and for a list that is missing or refused).
     uint8_t CheckIcon(const char16_t* path) override;
 };

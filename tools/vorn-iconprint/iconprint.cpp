@@ -7,17 +7,18 @@
 
 #include "checks/byte_view.h"
 #include "icon_list.h"
-#include "main_icon.h"
+#include "icon_prints.h"
 
 namespace vorn::iconprint {
 
 namespace {
 
 constexpr const char* kUsageText =
-    "usage: vorn-iconprint FILE...\n"
-    "Prints the iconlist.dat line of each FILE's icon: an .ico file's largest\n"
-    "image, or an executable's main icon. Exit status: 0 all printed, 1 a file\n"
-    "had no icon or could not be read, 2 usage.\n";
+    "usage: vorn-iconprint [--mirrored] FILE...\n"
+    "Prints iconlist.dat lines for the icons of the FILEs: the scheme line, then a\n"
+    "line for every image of an .ico file, or of an executable's main icon in every\n"
+    "language. --mirrored adds each image with left and right exchanged. Exit\n"
+    "status: 0 all printed, 1 a file had no icon or could not be read, 2 usage.\n";
 
 std::optional<std::string> ReadWhole(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -41,10 +42,13 @@ std::string Utf8(const std::filesystem::path& path) {
 int Run(const std::vector<std::filesystem::path>& arguments, std::ostream& out, std::ostream& err) {
     std::vector<std::filesystem::path> files;
     bool optionsDone = false;
+    bool mirrored = false;
     for (const std::filesystem::path& argument : arguments) {
         const std::string text = Utf8(argument);
         if (!optionsDone && text == "--") {
             optionsDone = true;
+        } else if (!optionsDone && text == "--mirrored") {
+            mirrored = true;
         } else if (!optionsDone && (text == "-h" || text == "--help")) {
             out << kUsageText;
             return kAllPrinted;
@@ -61,6 +65,7 @@ int Run(const std::vector<std::filesystem::path>& arguments, std::ostream& out, 
     }
 
     int status = kAllPrinted;
+    out << vorn::icon::FormatIconListHeader();
     for (const std::filesystem::path& file : files) {
         const std::optional<std::string> bytes = ReadWhole(file);
         if (!bytes) {
@@ -70,15 +75,22 @@ int Run(const std::vector<std::filesystem::path>& arguments, std::ostream& out, 
         }
         const vorn::checks::ByteView view(reinterpret_cast<const uint8_t*>(bytes->data()),
                                           bytes->size());
-        const std::optional<uint64_t> fingerprint = vorn::icon::FileIconFingerprint(view);
-        if (!fingerprint) {
+        const std::vector<vorn::icon::ImagePrint> images = vorn::icon::FileImagePrints(view);
+        if (images.empty()) {
             err << "vorn-iconprint: " << Utf8(file)
                 << ": no icon found (neither an .ico file nor an executable with an icon that "
                    "can be read)\n";
             status = kSomeWithoutIcon;
             continue;
         }
-        out << vorn::icon::FormatIconListLine(*fingerprint, Utf8(file.filename()));
+        for (const vorn::icon::ImagePrint& image : images) {
+            const std::string label = Utf8(file.filename()) + " " + std::to_string(image.width) +
+                                      "x" + std::to_string(image.height);
+            out << vorn::icon::FormatIconListLine(image.fingerprint, label);
+            if (mirrored) {
+                out << vorn::icon::FormatIconListLine(image.mirrored, label + " mirrored");
+            }
+        }
     }
     return status;
 }

@@ -1,6 +1,9 @@
-// vorn-iconprint FILE...: for each file, the line iconlist.dat would hold for
-// its icon (an .ico file's largest image, or an executable's main icon),
-// labelled with the file's name.
+// vorn-iconprint [--mirrored] FILE...: the lines iconlist.dat holds for the
+// icons of the files: the scheme line, then for each file a line for each
+// image of its icon (every image of an .ico file, or of an executable's main
+// icon in every language), labelled with the file's name and the image's
+// size; with --mirrored also the line of each image with left and right
+// exchanged.
 #pragma once
 
 #include <filesystem>

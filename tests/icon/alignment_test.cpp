@@ -1,0 +1,120 @@
+// Where the visible part of an icon lies, and its reduction to cells.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "icon_alignment.h"
+#include "icon_drawing.h"
+#include "icon_transforms.h"
+
+namespace vorn::test {
+namespace {
+
+using icon::Square;
+using icon::VisibleSquare;
+
+constexpr int64_t kPixel = icon::kSubpixels;
+
+icon::Image Margined() {
+    return icon::Draw(icon::Drawing::kDocument, 48, icon::Zoomed(48, 80));
+}
+
+TEST(VisibleSquareTest, MovesWithTheDrawing) {
+    const Square square = VisibleSquare(Margined());
+    for (const auto& [dx, dy] : {std::pair{3, -2}, std::pair{-4, 4}, std::pair{1, 0}}) {
+        const Square moved = VisibleSquare(icon::Shifted(Margined(), dx, dy));
+        EXPECT_EQ(moved.left, square.left + dx * kPixel) << dx << "," << dy;
+        EXPECT_EQ(moved.top, square.top + dy * kPixel) << dx << "," << dy;
+        EXPECT_EQ(moved.side, square.side) << dx << "," << dy;
+    }
+}
+
+TEST(VisibleSquareTest, PaddingMovesItOnlyByThePadding) {
+    const Square square = VisibleSquare(Margined());
+    const Square padded = VisibleSquare(icon::Padded(Margined(), 5));
+    EXPECT_EQ(padded.left, square.left + 5 * kPixel);
+    EXPECT_EQ(padded.top, square.top + 5 * kPixel);
+    EXPECT_EQ(padded.side, square.side);
+}
+
+// A faint pixel far from the drawing (a theme's stray halo) hardly moves the
+// square: it is placed by the alpha mass, not by the last pixel that shows.
+TEST(VisibleSquareTest, AFaintStrayPixelHardlyCounts) {
+    const Square square = VisibleSquare(Margined());
+    icon::Image stray = Margined();
+    stray.rgba[3] = 40;  // the top-left pixel
+    const Square moved = VisibleSquare(stray);
+    EXPECT_LE(std::llabs(moved.left - square.left), kPixel / 8);
+    EXPECT_LE(std::llabs(moved.top - square.top), kPixel / 8);
+    EXPECT_LE(std::llabs(moved.side - square.side), kPixel / 8);
+}
+
+// The longer side decides, with a margin of 1/32 on each side, centred.
+TEST(VisibleSquareTest, HoldsTheLongerSideCentred) {
+    icon::Image bar;
+    bar.width = bar.height = 48;
+    bar.rgba.assign(48 * 48 * 4, 0);
+    for (uint32_t y = 20; y < 28; ++y) {
+        for (uint32_t x = 4; x < 44; ++x) {
+            bar.rgba[(size_t{y} * 48 + x) * 4 + 3] = 255;
+        }
+    }
+    const Square square = VisibleSquare(bar);
+    // Trimming 1/64 of the mass at each end cuts 40 / 64 of a pixel.
+    const int64_t longer = 40 * kPixel - 2 * (40 * kPixel / 64);
+    EXPECT_EQ(square.side, longer + 2 * (longer / 32));
+    EXPECT_EQ(2 * square.left + square.side, 2 * 24 * kPixel);
+    EXPECT_EQ(2 * square.top + square.side, 2 * 24 * kPixel);
+}
+
+TEST(VisibleSquareTest, NothingVisibleIsTheWholeImage) {
+    icon::Image empty;
+    empty.width = 20;
+    empty.height = 10;
+    empty.rgba.assign(20 * 10 * 4, 0);
+    const Square square = VisibleSquare(empty);
+    EXPECT_LE(square.left, 0);
+    EXPECT_LE(square.top, 0);
+    EXPECT_GE(square.left + square.side, 20 * kPixel);
+    EXPECT_GE(square.top + square.side, 10 * kPixel);
+}
+
+// Laid over the grey background: an opaque colour shows itself in every
+// cell, nothing shows the background.
+TEST(CellsTest, ShowTheColourOverTheBackground) {
+    icon::Image orange;
+    orange.width = orange.height = 20;
+    orange.rgba.clear();
+    for (int i = 0; i < 20 * 20; ++i) {
+        orange.rgba.insert(orange.rgba.end(), {240, 120, 30, 255});
+    }
+    const icon::Square whole{0, 0, 20 * kPixel};
+    const icon::Cells cells = icon::ReduceToCells(orange, whole, 128);
+    for (const icon::Cells::Colour& quadrant : cells.quadrants) {
+        EXPECT_EQ(quadrant.r, 240);
+        EXPECT_EQ(quadrant.g, 120);
+        EXPECT_EQ(quadrant.b, 30);
+    }
+    for (int32_t luma : cells.luma) {
+        EXPECT_EQ(luma, cells.luma[0]);
+    }
+
+    // Half transparent: half the colour, half the background.
+    for (size_t i = 3; i < orange.rgba.size(); i += 4) {
+        orange.rgba[i] = 0;
+    }
+    const icon::Cells grey = icon::ReduceToCells(orange, whole, 128);
+    EXPECT_EQ(grey.quadrants[3].r, 128);
+    EXPECT_EQ(grey.quadrants[3].b, 128);
+    // A square twice the image: the image fills the top-left quadrant only.
+    for (size_t i = 3; i < orange.rgba.size(); i += 4) {
+        orange.rgba[i] = 255;
+    }
+    const icon::Cells larger = icon::ReduceToCells(orange, icon::Square{0, 0, 40 * kPixel}, 128);
+    EXPECT_EQ(larger.quadrants[0].r, 240);
+    EXPECT_EQ(larger.quadrants[1].r, 128);
+    EXPECT_EQ(larger.quadrants[3].g, 128);
+}
+
+}  // namespace
+}  // namespace vorn::test

@@ -1,0 +1,58 @@
+// Where an icon's visible part lies, and that part reduced to a square of
+// cells: the first steps of the fingerprint, which make it the same wherever
+// the drawing sits on its canvas and however much empty margin it has.
+//
+// The visible part is found by alpha mass: along each axis it runs from where
+// 1/64 of all the alpha has been passed to where 1/64 is left, so a stray
+// faint pixel far away or a soft shadow's thin edge moves it hardly at all,
+// and its edges fall between pixels (in 64ths of a pixel) as an antialiased
+// edge says. The square is the longer side of that box and 1/32 more on each
+// side, centred on the box; parts of it beyond the image are transparent.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "icon_image.h"
+
+namespace vorn::icon {
+
+// Units of a pixel in which the square is placed.
+constexpr int64_t kSubpixels = 64;
+// Cells along each side of the square.
+constexpr size_t kCells = 16;
+
+// A square on the image's plane, in 64ths of a pixel from its top-left
+// corner; `side` is positive.
+struct Square {
+    int64_t left = 0;
+    int64_t top = 0;
+    int64_t side = 0;
+};
+
+// The square around the visible part; the whole image when nothing shows.
+// `image` has at least one pixel.
+Square VisibleSquare(const Image& image);
+
+// The square reduced to kCells x kCells cells by area (each pixel weighted by
+// the part of it inside the cell), after its pixels are laid over a
+// background of grey `background`, parts beyond the image showing only the
+// background:
+// - per cell the luma 299 r + 587 g + 114 b, in units that depend on the
+//   square's size but are the same for every cell (at most 2^20), rows
+//   from the top;
+// - per quadrant (top left, top right, bottom left, bottom right) the
+//   average red, green and blue, 0 to 255.
+struct Cells {
+    std::array<int32_t, kCells * kCells> luma{};
+    struct Colour {
+        int32_t r = 0, g = 0, b = 0;
+    };
+    std::array<Colour, 4> quadrants{};
+};
+// `image` has no side over kMaxIconSide and `square` a side of at most 17/16
+// of that (as every decoded image and its VisibleSquare), which keeps every
+// sum within 64 bits.
+Cells ReduceToCells(const Image& image, const Square& square, uint32_t background);
+
+}  // namespace vorn::icon

@@ -1,0 +1,25 @@
+// An icon laid on a plate: an opaque shape of one colour (a dark rounded
+// square, a disc) behind the drawing, as themes and disguised programs show
+// icons. Seen as it is, such an icon is mostly plate; without it, it is the
+// drawing again.
+#pragma once
+
+#include <optional>
+
+#include "icon_image.h"
+
+namespace vorn::icon {
+
+// The image with its plate made transparent, when it lies on one: the
+// outermost opaque pixels of every row and column (the plate's rim) nearly
+// all share one colour, the pixels of that colour connected to the rim hold
+// at least a quarter of the alpha and leave some of it, and they show on
+// every side of what is left (by 1/16 of the plate's size). The drawing's
+// pixels along the plate keep half their alpha, as antialiased edges. An
+// image over 64
+// pixels a side is looked at, and given back, reduced by a whole factor to
+// at most 64 (the fingerprint of either is nearly the same). Nothing when
+// there is no plate.
+std::optional<Image> WithoutPlate(const Image& image);
+
+}  // namespace vorn::icon
