@@ -126,13 +126,9 @@ void ScanRegion(benchmark::State& state, Bytes bytes) {
     SetBytes(state, region);
 }
 
-// The finder alone with a given policy.
+// The finder alone, its candidates found as `policy` says.
 void FindInRegion(benchmark::State& state, const std::string& region,
                   const checks::PairSearchPolicy& policy) {
-    if (policy.blocks == nullptr && policy.denseGap != 0) {
-        state.SkipWithError("this processor has no such block scanner");
-        return;
-    }
     const checks::ByteView view(Data(region), region.size());
     for (auto _ : state) {
         auto found = checks::FindSecondPeHeader(view, policy);
@@ -153,11 +149,21 @@ void MemchrRegion(benchmark::State& state, const std::string& region) {
     SetBytes(state, region);
 }
 
-// The 32-bit module's choice: SSE2 blocks where 'M' is dense.
-checks::PairSearchPolicy Sse2Policy() {
+// The finder with the module's switching and the block scanner `blocks`.
+void FindWithBlocks(benchmark::State& state, const std::string& region,
+                    checks::PairBlockScan blocks) {
+    if (blocks == nullptr) {
+        state.SkipWithError("this processor has no such block scanner");
+        return;
+    }
     checks::PairSearchPolicy policy = checks::PairSearchPolicy::Adaptive();
-    policy.blocks = checks::UsablePairBlockScan(checks::PairBlocks::kSse2);
-    return policy;
+    policy.blocks = blocks;
+    FindInRegion(state, region, policy);
+}
+
+// The 32-bit module's scanner.
+checks::PairBlockScan Sse2() {
+    return checks::UsablePairBlockScan(checks::PairBlocks::kSse2);
 }
 
 void BM_ScanNoCandidate(benchmark::State& state) {
@@ -170,7 +176,7 @@ void BM_ScanCodeLike(benchmark::State& state) {
     ScanRegion(state, Bytes::kCodeLike);
 }
 void BM_ScanCodeLikeSse2(benchmark::State& state) {
-    FindInRegion(state, Region(Bytes::kCodeLike), Sse2Policy());
+    FindWithBlocks(state, Region(Bytes::kCodeLike), Sse2());
 }
 void BM_MemchrCodeLike(benchmark::State& state) {
     MemchrRegion(state, Region(Bytes::kCodeLike));
@@ -179,7 +185,7 @@ void BM_ScanMachineCode(benchmark::State& state) {
     ScanRegion(state, Bytes::kMachineCode);
 }
 void BM_ScanMachineCodeSse2(benchmark::State& state) {
-    FindInRegion(state, Region(Bytes::kMachineCode), Sse2Policy());
+    FindWithBlocks(state, Region(Bytes::kMachineCode), Sse2());
 }
 void BM_MemchrMachineCode(benchmark::State& state) {
     MemchrRegion(state, Region(Bytes::kMachineCode));
@@ -195,7 +201,7 @@ void BM_ByteLoopCodeLike(benchmark::State& state) {
     SetBytes(state, region);
 }
 
-// Where jumps and blocks break even: 16 MiB with 'M' once in range(0) bytes,
+// Where jumps and blocks break even: 16 MiB with 'M' once in `gap` bytes,
 // searched by jumps only, by blocks only, and as the module does.
 constexpr size_t kDensitySize = size_t{16} << 20;
 
@@ -208,25 +214,38 @@ const std::string& DensityRegion(uint32_t gap) {
     return region;
 }
 
-void BM_DensityJumps(benchmark::State& state) {
-    FindInRegion(state, DensityRegion(static_cast<uint32_t>(state.range(0))),
-                 checks::PairSearchPolicy());
+void DensityJumps(benchmark::State& state, uint32_t gap) {
+    FindInRegion(state, DensityRegion(gap), checks::PairSearchPolicy());
 }
-void BM_DensityBlocks(benchmark::State& state) {
-    FindInRegion(state, DensityRegion(static_cast<uint32_t>(state.range(0))),
+void DensityBlocks(benchmark::State& state, uint32_t gap) {
+    if (checks::BestPairBlockScan() == nullptr) {
+        state.SkipWithError("this processor has no block scanner");
+        return;
+    }
+    // Blocks from the first 'M' on.
+    FindInRegion(state, DensityRegion(gap),
                  checks::PairSearchPolicy{checks::BestPairBlockScan(), UINT64_MAX, 0, UINT64_MAX});
 }
-void BM_DensityAdaptive(benchmark::State& state) {
-    FindInRegion(state, DensityRegion(static_cast<uint32_t>(state.range(0))),
-                 checks::PairSearchPolicy::Adaptive());
+void DensityAdaptive(benchmark::State& state, uint32_t gap) {
+    FindInRegion(state, DensityRegion(gap), checks::PairSearchPolicy::Adaptive());
 }
 
-void Densities(benchmark::internal::Benchmark* benchmark) {
-    benchmark->Unit(benchmark::kMillisecond);
-    for (int gap : {64, 256, 1024, 4096, 16384}) {
-        benchmark->Arg(gap);
+// Named BM_DensityJumps/64 and so on, the gap part of the name.
+const bool kDensitiesRegistered = [] {
+    const struct {
+        const char* name;
+        void (*run)(benchmark::State&, uint32_t);
+    } ways[] = {{"BM_DensityJumps/", &DensityJumps},
+                {"BM_DensityBlocks/", &DensityBlocks},
+                {"BM_DensityAdaptive/", &DensityAdaptive}};
+    for (const auto& way : ways) {
+        for (const uint32_t gap : {64u, 256u, 1024u, 4096u, 16384u}) {
+            benchmark::RegisterBenchmark((way.name + std::to_string(gap)).c_str(), way.run, gap)
+                ->Unit(benchmark::kMillisecond);
+        }
     }
-}
+    return true;
+}();
 
 }  // namespace
 
@@ -239,8 +258,5 @@ BENCHMARK(BM_ScanMachineCode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanMachineCodeSse2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemchrMachineCode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ByteLoopCodeLike)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DensityJumps)->Apply(Densities);
-BENCHMARK(BM_DensityBlocks)->Apply(Densities);
-BENCHMARK(BM_DensityAdaptive)->Apply(Densities);
 
 }  // namespace vorn::bench

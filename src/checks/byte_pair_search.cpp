@@ -21,10 +21,18 @@ constexpr uint32_t kDenseJumps = 4;
 // bytes stay dense, soon enough where they thin out.
 constexpr uint64_t kBlockRun = 256 * 1024;
 
+#if defined(_WIN32)
+// The Windows C runtime's memchr reads a few bytes at a time (4 GiB/s under
+// Wine, against some 30 for SSE2 blocks), so blocks win at any density.
+constexpr uint32_t kJumpsBeforeBlocks = 0;
+#else
+constexpr uint32_t kJumpsBeforeBlocks = kDenseJumps;
+#endif
+
 }  // namespace
 
 PairSearchPolicy PairSearchPolicy::Adaptive() {
-    return PairSearchPolicy{BestPairBlockScan(), kDenseGap, kDenseJumps, kBlockRun};
+    return PairSearchPolicy{BestPairBlockScan(), kDenseGap, kJumpsBeforeBlocks, kBlockRun};
 }
 
 BytePairSearch::BytePairSearch(const ByteView& span, uint8_t first, uint8_t second,
@@ -50,6 +58,14 @@ std::optional<uint64_t> BytePairSearch::Next() {
             ScanBlocks();
             continue;
         }
+        // Dense where blocks can go: they take over at m_next.
+        if (m_policy.blocks != nullptr && m_denseJumps >= m_policy.denseJumps &&
+            m_next < m_blockLimit) {
+            // At least one block, and no sum that wraps.
+            m_blocksUntil =
+                m_next + std::clamp<uint64_t>(m_policy.blockRun, 1, UINT64_MAX - m_next);
+            continue;
+        }
         const std::optional<uint64_t> hit = m_span.Find(m_first, m_next, m_end);
         if (!hit) {
             m_next = m_end;
@@ -59,15 +75,11 @@ std::optional<uint64_t> BytePairSearch::Next() {
             m_denseJumps = 0;
         } else if (m_denseJumps < m_policy.denseJumps) {
             ++m_denseJumps;
-        }
-        // Dense where blocks can go: they take over at the hit, which they
-        // examine themselves.
-        if (m_policy.blocks != nullptr && m_denseJumps >= m_policy.denseJumps &&
-            *hit < m_blockLimit) {
-            m_next = *hit;
-            // At least one block, and no sum that wraps.
-            m_blocksUntil = *hit + std::clamp<uint64_t>(m_policy.blockRun, 1, UINT64_MAX - *hit);
-            continue;
+            if (m_denseJumps == m_policy.denseJumps) {
+                // Blocks examine the hit themselves.
+                m_next = *hit;
+                continue;
+            }
         }
         m_next = *hit + 1;
         // The hit lies before m_end, so its second byte is inside.

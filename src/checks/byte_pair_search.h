@@ -2,7 +2,7 @@
 // another. Where the first byte is rare, memchr jumps from one to the next;
 // where it is dense, a restart of memchr at each would cost more than it
 // skips, and a block scanner tests 64 starts at once. The search measures
-// which case it is in as it goes.
+// which case it is in from the lengths of its jumps.
 #pragma once
 
 #include <cstdint>
@@ -19,15 +19,15 @@ struct PairSearchPolicy {
     PairBlockScan blocks = nullptr;
     // A jump shorter than this is a dense one...
     uint64_t denseGap = 0;
-    // ...and this many dense jumps in a row hand over to blocks, at the
-    // last one's first byte.
+    // ...and this many dense jumps in a row hand over to blocks, at the last
+    // one's first byte; 0: blocks from the start.
     uint32_t denseJumps = 1;
     // How far blocks go (at least one block) before jumps are tried again;
     // one dense jump then hands back.
     uint64_t blockRun = 0;
 
-    // The best block scanner of this processor, where jumps would average
-    // less than a few KiB each.
+    // The best block scanner of this processor, and where the C library's
+    // memchr is fast, jumps where they would average more than a few KiB.
     static PairSearchPolicy Adaptive();
 };
 

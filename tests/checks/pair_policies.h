@@ -42,10 +42,11 @@ inline std::vector<NamedPairPolicy> PairPolicies() {
         PairSearchPolicy adaptive = PairSearchPolicy::Adaptive();
         adaptive.blocks = scan;
         policies.push_back({name + "Adaptive", adaptive});
-        // Blocks from the first 'first' byte to the end.
+        // Blocks from the start to the last block that fits.
         policies.push_back({name + "BlocksOnly", {scan, UINT64_MAX, 0, UINT64_MAX}});
-        // A jump after every block, and blocks after every jump.
-        policies.push_back({name + "EveryOther", {scan, UINT64_MAX, 0, 1}});
+        // Blocks after the first jump; a jump after every block, blocks after
+        // every jump.
+        policies.push_back({name + "EveryOther", {scan, UINT64_MAX, 1, 1}});
         // Changes at short distances both ways.
         policies.push_back({name + "Restless", {scan, 24, 2, 130}});
     }
