@@ -107,8 +107,11 @@ const uint8_t* Data(const std::string& region) {
     return reinterpret_cast<const uint8_t*>(region.data());
 }
 
+// The bytes read, and how many there are to each 'M' of the region.
 void SetBytes(benchmark::State& state, const std::string& region) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(region.size()));
+    const auto ms = std::count(region.begin(), region.end(), 'M');
+    state.counters["bytes_per_M"] = ms == 0 ? 0 : static_cast<double>(region.size()) / ms;
 }
 
 // The module's entry point, its lines not wanted by the writer.

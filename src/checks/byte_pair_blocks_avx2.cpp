@@ -25,8 +25,22 @@ VORN_AVX2_FUNCTION inline __m256i PairLanes(const uint8_t* at, __m256i first, __
     return _mm256_and_si256(_mm256_cmpeq_epi8(here, first), _mm256_cmpeq_epi8(next, second));
 }
 
-VORN_AVX2_FUNCTION inline uint64_t LaneBits(__m256i lanes, int shift) {
-    return uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(lanes))} << shift;
+// The 64 starts of the block at `at`, a lane of 32 at a time.
+struct BlockLanes {
+    __m256i lanes[2];
+};
+
+VORN_AVX2_FUNCTION inline BlockLanes PairBlock(const uint8_t* at, __m256i first, __m256i second) {
+    return {{PairLanes(at, first, second), PairLanes(at + 32, first, second)}};
+}
+
+VORN_AVX2_FUNCTION inline __m256i AnyLane(const BlockLanes& block) {
+    return _mm256_or_si256(block.lanes[0], block.lanes[1]);
+}
+
+VORN_AVX2_FUNCTION inline uint64_t BlockMask(const BlockLanes& block) {
+    return uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(block.lanes[0]))} |
+           uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(block.lanes[1]))} << 32;
 }
 
 }  // namespace
@@ -36,19 +50,27 @@ VORN_AVX2_FUNCTION uint64_t ScanPairBlocksAvx2(const uint8_t* data, uint64_t bas
     const __m256i firsts = _mm256_set1_epi8(static_cast<char>(first));
     const __m256i seconds = _mm256_set1_epi8(static_cast<char>(second));
     // Every block below `stop` lies in memory the caller holds, so its offset
-    // fits a size_t.
-    for (; base < stop; base += 64) {
-        const uint8_t* block = data + static_cast<size_t>(base);
-        const __m256i lanes0 = PairLanes(block, firsts, seconds);
-        const __m256i lanes1 = PairLanes(block + 32, firsts, seconds);
-        // One test per block; the mask is put together only for a hit.
-        const __m256i any = _mm256_or_si256(lanes0, lanes1);
-        if (_mm256_testz_si256(any, any) == 0) {
-            mask = LaneBits(lanes0, 0) | LaneBits(lanes1, 32);
-            return base;
+    // fits a size_t. Two blocks a turn, one test for both: a hit is rare.
+    for (; base + 64 < stop; base += 128) {
+        const uint8_t* at = data + static_cast<size_t>(base);
+        const BlockLanes low = PairBlock(at, firsts, seconds);
+        const BlockLanes high = PairBlock(at + 64, firsts, seconds);
+        if (_mm256_movemask_epi8(_mm256_or_si256(AnyLane(low), AnyLane(high))) != 0) {
+            mask = BlockMask(low);
+            if (mask != 0) {
+                return base;
+            }
+            mask = BlockMask(high);
+            return base + 64;
         }
     }
     mask = 0;
+    if (base < stop) {
+        mask = BlockMask(PairBlock(data + static_cast<size_t>(base), firsts, seconds));
+        if (mask == 0) {
+            base += 64;
+        }
+    }
     return base;
 }
 

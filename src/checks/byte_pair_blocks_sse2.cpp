@@ -29,8 +29,27 @@ VORN_SSE2_FUNCTION inline __m128i PairLanes(const uint8_t* at, __m128i first, __
     return _mm_and_si128(_mm_cmpeq_epi8(here, first), _mm_cmpeq_epi8(next, second));
 }
 
-VORN_SSE2_FUNCTION inline uint64_t LaneBits(__m128i lanes, int shift) {
-    return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(lanes))} << shift;
+// The 64 starts of the block at `at`, a lane of 16 at a time.
+struct BlockLanes {
+    __m128i lanes[4];
+};
+
+VORN_SSE2_FUNCTION inline BlockLanes PairBlock(const uint8_t* at, __m128i first, __m128i second) {
+    return {{PairLanes(at, first, second), PairLanes(at + 16, first, second),
+             PairLanes(at + 32, first, second), PairLanes(at + 48, first, second)}};
+}
+
+VORN_SSE2_FUNCTION inline __m128i AnyLane(const BlockLanes& block) {
+    return _mm_or_si128(_mm_or_si128(block.lanes[0], block.lanes[1]),
+                        _mm_or_si128(block.lanes[2], block.lanes[3]));
+}
+
+VORN_SSE2_FUNCTION inline uint64_t BlockMask(const BlockLanes& block) {
+    uint64_t mask = 0;
+    for (int k = 0; k < 4; ++k) {
+        mask |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(block.lanes[k]))} << (16 * k);
+    }
+    return mask;
 }
 
 }  // namespace
@@ -40,23 +59,27 @@ VORN_SSE2_FUNCTION uint64_t ScanPairBlocksSse2(const uint8_t* data, uint64_t bas
     const __m128i firsts = _mm_set1_epi8(static_cast<char>(first));
     const __m128i seconds = _mm_set1_epi8(static_cast<char>(second));
     // Every block below `stop` lies in memory the caller holds, so its offset
-    // fits a size_t.
-    for (; base < stop; base += 64) {
-        const uint8_t* block = data + static_cast<size_t>(base);
-        const __m128i lanes0 = PairLanes(block, firsts, seconds);
-        const __m128i lanes1 = PairLanes(block + 16, firsts, seconds);
-        const __m128i lanes2 = PairLanes(block + 32, firsts, seconds);
-        const __m128i lanes3 = PairLanes(block + 48, firsts, seconds);
-        // One test per block; the mask is put together only for a hit.
-        const __m128i any =
-            _mm_or_si128(_mm_or_si128(lanes0, lanes1), _mm_or_si128(lanes2, lanes3));
-        if (_mm_movemask_epi8(any) != 0) {
-            mask = LaneBits(lanes0, 0) | LaneBits(lanes1, 16) | LaneBits(lanes2, 32) |
-                   LaneBits(lanes3, 48);
-            return base;
+    // fits a size_t. Two blocks a turn, one test for both: a hit is rare.
+    for (; base + 64 < stop; base += 128) {
+        const uint8_t* at = data + static_cast<size_t>(base);
+        const BlockLanes low = PairBlock(at, firsts, seconds);
+        const BlockLanes high = PairBlock(at + 64, firsts, seconds);
+        if (_mm_movemask_epi8(_mm_or_si128(AnyLane(low), AnyLane(high))) != 0) {
+            mask = BlockMask(low);
+            if (mask != 0) {
+                return base;
+            }
+            mask = BlockMask(high);
+            return base + 64;
         }
     }
     mask = 0;
+    if (base < stop) {
+        mask = BlockMask(PairBlock(data + static_cast<size_t>(base), firsts, seconds));
+        if (mask == 0) {
+            base += 64;
+        }
+    }
     return base;
 }
 

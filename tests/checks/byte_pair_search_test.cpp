@@ -155,6 +155,49 @@ TEST_P(BytePairSearchTest, FindsWhatThePlainLoopFindsAsTheDensityChanges) {
 INSTANTIATE_TEST_SUITE_P(Policies, BytePairSearchTest, ::testing::ValuesIn(PairPolicies()),
                          [](const auto& info) { return info.param.name; });
 
+// Each block scanner the processor runs keeps its contract: the first block
+// from `base` on, below `stop`, that holds a pair, with its exact mask; or
+// the first base not below `stop`.
+TEST(PairBlockScanTest, ScannersReturnTheFirstBlockWithAPairAndItsMask) {
+    std::vector<checks::PairBlockScan> scanners;
+    for (const checks::PairBlocks kind : {checks::PairBlocks::kSse2, checks::PairBlocks::kAvx2}) {
+        if (const checks::PairBlockScan scan = checks::UsablePairBlockScan(kind)) {
+            scanners.push_back(scan);
+        }
+    }
+    std::mt19937 random(20240613);
+    for (int round = 0; round < 3000; ++round) {
+        const size_t length = 65 + random() % 700;
+        std::string bytes(length, 'x');
+        const uint32_t gap = 1 + random() % 400;
+        for (char& byte : bytes) {
+            const uint32_t draw = static_cast<uint32_t>(random());
+            byte = draw % gap == 0 ? 'M' : (draw >> 8) % gap == 0 ? 'Z' : 'x';
+        }
+        const Span span(bytes, random() % 64);
+        const uint64_t base = random() % (length - 64);
+        const uint64_t stop = base + random() % (length - 64 - base + 1);
+        uint64_t expectedBase = base;
+        uint64_t expectedMask = 0;
+        for (; expectedBase < stop; expectedBase += 64) {
+            for (uint64_t k = 0; k < 64; ++k) {
+                if (bytes[expectedBase + k] == 'M' && bytes[expectedBase + k + 1] == 'Z') {
+                    expectedMask |= uint64_t{1} << k;
+                }
+            }
+            if (expectedMask != 0) {
+                break;
+            }
+        }
+        for (const checks::PairBlockScan scan : scanners) {
+            uint64_t mask = 1;
+            ASSERT_EQ(scan(span.View().Data(), base, stop, 'M', 'Z', mask), expectedBase)
+                << "round " << round;
+            ASSERT_EQ(mask, expectedMask) << "round " << round;
+        }
+    }
+}
+
 // The scanners handed out are those the processor has, as the compiler's
 // own runtime sees them.
 TEST(PairBlockScanTest, UsableScannersAreThoseOfTheProcessor) {
