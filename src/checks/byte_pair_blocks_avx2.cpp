@@ -1,7 +1,7 @@
 // The AVX2 block scanner of the 64-bit build. Only this function is compiled
 // for AVX2 (a target attribute: an inline function of a shared header
 // compiled here must not come out with AVX2 instructions), and
-// BestPairBlockScan hands it out only where the processor and the operating
+// UsablePairBlockScan hands it out only where the processor and the operating
 // system support it.
 #include "checks/byte_pair_blocks.h"
 

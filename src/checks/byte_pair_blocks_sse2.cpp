@@ -2,7 +2,7 @@
 // SSE2, so there only this function is compiled for SSE2 (a target
 // attribute, not a flag for the whole file: an inline function of a shared
 // header compiled here must not come out with SSE2 instructions), and
-// BestPairBlockScan hands it out only after asking the processor.
+// UsablePairBlockScan hands it out only after asking the processor.
 #include "checks/byte_pair_blocks.h"
 
 #if defined(VORN_HAS_SSE2_PAIR_BLOCKS)
