@@ -1,5 +1,6 @@
 #include "summary.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace vorn::bench {
@@ -72,7 +73,12 @@ void SummaryReporter::PrintSummary() const {
     };
     const ScanPair scans[] = {
         {"scan, 64 MiB without 'M'", "BM_ScanNoCandidate", "BM_MemchrNoCandidate", true},
-        {"scan, 64 MiB code-like ('M' 1 in 255)", "BM_ScanCodeLike", "BM_MemchrCodeLike", false},
+        {"scan, 64 MiB code-like ('M' 1 in 255)", "BM_ScanCodeLike", "BM_MemchrCodeLike", true},
+        {"  with SSE2 blocks (the 32-bit module's)", "BM_ScanCodeLikeSse2", "BM_MemchrCodeLike",
+         false},
+        {"scan, 64 MiB of this process's code", "BM_ScanMachineCode", "BM_MemchrMachineCode", true},
+        {"  with SSE2 blocks (the 32-bit module's)", "BM_ScanMachineCodeSse2",
+         "BM_MemchrMachineCode", false},
     };
     for (const ScanPair& pair : scans) {
         const Result* scan = Find(pair.scan);
@@ -89,6 +95,27 @@ void SummaryReporter::PrintSummary() const {
             std::printf("  (goal >= 0.80: %s)", Verdict(ratio >= 0.8));
         }
         std::printf("\n");
+    }
+    // The finder by density of 'M': jumps, blocks and the module's switching.
+    bool densityTitle = false;
+    for (const char* gap : {"64", "256", "1024", "4096", "16384"}) {
+        const Result* jumps = Find(std::string("BM_DensityJumps/") + gap);
+        const Result* blocks = Find(std::string("BM_DensityBlocks/") + gap);
+        const Result* adaptive = Find(std::string("BM_DensityAdaptive/") + gap);
+        if (jumps == nullptr || blocks == nullptr || adaptive == nullptr) {
+            continue;
+        }
+        if (!densityTitle) {
+            std::printf("  %-40s\n", "finder over 16 MiB, GiB/s, 'M' 1 in N bytes:");
+            densityTitle = true;
+        }
+        const double jumpRate = Counter(jumps->counters, "bytes_per_second");
+        const double blockRate = Counter(blocks->counters, "bytes_per_second");
+        const double adaptiveRate = Counter(adaptive->counters, "bytes_per_second");
+        std::printf(
+            "    N = %-6s jumps %6.2f  blocks %6.2f  switching %6.2f  (%.2f of the better)\n", gap,
+            jumpRate / kGiB, blockRate / kGiB, adaptiveRate / kGiB,
+            adaptiveRate / std::max(jumpRate, blockRate));
     }
     if (const Result* loop = Find("BM_ByteLoopCodeLike")) {
         if (const Result* scan = Find("BM_ScanCodeLike")) {

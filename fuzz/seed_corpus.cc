@@ -100,6 +100,9 @@ std::vector<Seed> Regions() {
         {"signature_10_before_end", Region(80, 0, 70)},
         {"lfanew_negative", Region(128, 0, -4)},
         {"lfanew_beyond_region", Region(128, 0, 1000)},
+        // Dense "M", which the scan tests in blocks.
+        {"dense_m_found_at_last_examined", Region(200, 135, 4, 'M')},
+        {"dense_m_across_a_block_end", Region(300, 127, 4, 'M')},
         {"image_after_padding", std::string(40, 'M') + Plain().Build()},
         {"many_mz",
          [] {

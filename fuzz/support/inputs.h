@@ -7,10 +7,10 @@
 
 namespace vorn::fuzz {
 
-// A region of `size` zero bytes with an "MZ" at `at` whose e_lfanew is
-// `lfanew` and, where that leads inside the region, "PE\0\0".
-inline std::string Region(size_t size, size_t at, int32_t lfanew) {
-    std::string region(size, '\0');
+// A region of `size` bytes `background` with an "MZ" at `at` whose
+// e_lfanew is `lfanew` and, where that leads inside the region, "PE\0\0".
+inline std::string Region(size_t size, size_t at, int32_t lfanew, char background = '\0') {
+    std::string region(size, background);
     region[at] = 'M';
     region[at + 1] = 'Z';
     for (size_t k = 0; k < 4; ++k) {

@@ -15,26 +15,25 @@ constexpr uint64_t kLfaNewOffset = 60;
 // The signature is accepted only when it starts more than this many bytes
 // before the region's end.
 constexpr uint64_t kSignatureReach = 10;
-constexpr uint16_t kDosSignature = 0x5A4D;     // "MZ"
 constexpr uint32_t kPeSignature = 0x00004550;  // "PE\0\0"
 
 }  // namespace
 
-std::optional<uint64_t> FindSecondPeHeader(const ByteView& region) {
+std::optional<uint64_t> FindSecondPeHeader(const ByteView& region, const PairSearchPolicy& policy) {
     const uint64_t length = region.Size();
     if (length <= kCandidateReach) {
         return std::nullopt;
     }
-    // Candidates start at offsets i with i + 64 < length.
+    // Candidates start at offsets i with i + 64 < length; the span holds
+    // them and the "Z" after the last.
     const uint64_t candidateEnd = length - kCandidateReach;
-    uint64_t from = 0;
-    // Jump from one 'M' to the next rather than testing every byte.
-    while (const std::optional<uint64_t> at = region.Find('M', from, candidateEnd)) {
+    const std::optional<ByteView> candidates = region.Sub(0, candidateEnd + 1);
+    if (!candidates) {
+        return std::nullopt;
+    }
+    BytePairSearch search(*candidates, 'M', 'Z', policy);
+    while (const std::optional<uint64_t> at = search.Next()) {
         const uint64_t i = *at;
-        from = i + 1;
-        if (region.ReadU16(i) != kDosSignature) {
-            continue;
-        }
         const std::optional<int32_t> lfaNew = region.ReadI32(i + kLfaNewOffset);
         if (!lfaNew || *lfaNew < 0) {
             continue;

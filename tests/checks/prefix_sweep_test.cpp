@@ -39,6 +39,18 @@ const SweepImage kImages[] = {
              .AppendImage(Inner())
              .Build();
      }},
+    // Dense "M" bytes: the scan tests them in blocks, and each prefix ends
+    // the region at another place against the blocks.
+    {"Image32WithDenseMBeforeAppendedImage",
+     [] {
+         return PeBuilder::Image32()
+             .FileAlignment(0x10)
+             .Section(0x1000, 0x200, std::string(0x1C0, 'M'))
+             .Section(0x2000, 0x20, std::string(0x10, '\x01'))
+             .EntryPoint(0x2004)
+             .AppendImage(Inner())
+             .Build();
+     }},
     {"Image64WithImageInSection",
      [] {
          return PeBuilder::Image64()

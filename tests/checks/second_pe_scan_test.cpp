@@ -1,5 +1,5 @@
-// The scan that jumps between candidate "MZ" positions finds exactly what the
-// byte-by-byte loop of its rule finds.
+// The scan that jumps between candidate "MZ" positions, or tests them a block
+// at a time, finds exactly what the byte-by-byte loop of its rule finds.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +11,7 @@
 #include "checks/pe_checks.h"
 #include "checks/second_pe_scan.h"
 #include "install_tree.h"
+#include "pair_policies.h"
 #include "reference_checks.h"
 
 namespace vorn::test {
@@ -56,8 +57,11 @@ std::string RandomRegion(std::mt19937& random) {
     return region;
 }
 
-TEST(SecondPeScanTest, FindsWhatTheByteByByteLoopFinds) {
+class SecondPeScanTest : public ::testing::TestWithParam<NamedPairPolicy> {};
+
+TEST_P(SecondPeScanTest, FindsWhatTheByteByByteLoopFinds) {
     InstallTree tree;
+    const checks::PairSearchPolicy& policy = GetParam().policy;
     std::mt19937 random(20240611);
     int matches = 0;
     for (int round = 0; round < 20000; ++round) {
@@ -65,7 +69,7 @@ TEST(SecondPeScanTest, FindsWhatTheByteByByteLoopFinds) {
         const auto* data = reinterpret_cast<const uint8_t*>(region.data());
         const std::optional<int64_t> expected = reference::FindSecondPeHeader(region);
         const std::optional<uint64_t> actual =
-            checks::FindSecondPeHeader(checks::ByteView(data, region.size()));
+            checks::FindSecondPeHeader(checks::ByteView(data, region.size()), policy);
         ASSERT_EQ(actual.has_value(), expected.has_value()) << "round " << round;
         if (expected) {
             ASSERT_EQ(*actual, static_cast<uint64_t>(*expected)) << "round " << round;
@@ -81,6 +85,41 @@ TEST(SecondPeScanTest, FindsWhatTheByteByByteLoopFinds) {
     EXPECT_GT(matches, 1000);
     EXPECT_LT(matches, 19000);
 }
+
+// One header, "PE\0\0" 4 bytes on, at every offset of regions around the
+// sizes of a block, starting anywhere against the processor's blocks, over
+// a background of "M" (blocks take over at once) and of other bytes: found
+// exactly when it starts more than 64 bytes before the end.
+TEST_P(SecondPeScanTest, FindsAHeaderAtEveryOffsetUpToTheLastExamined) {
+    const checks::PairSearchPolicy& policy = GetParam().policy;
+    for (const char background : {'M', 'x'}) {
+        for (const size_t length : {64, 65, 66, 100, 127, 128, 129, 130, 191, 192, 193, 257, 320}) {
+            for (const size_t skew : {0, 1, 31, 63}) {
+                for (size_t at = 0; at + 64 <= length; ++at) {
+                    std::string storage(skew, '\0');
+                    storage += std::string(length, background);
+                    std::string header = std::string("MZ\0\0PE\0\0", 8);
+                    storage.replace(skew + at, header.size(), header);
+                    const int32_t lfaNew = 4;
+                    std::memcpy(&storage[skew + at + 60], &lfaNew, sizeof lfaNew);
+                    const checks::ByteView region(
+                        reinterpret_cast<const uint8_t*>(storage.data()) + skew, length);
+                    const std::optional<uint64_t> found =
+                        checks::FindSecondPeHeader(region, policy);
+                    if (at + 64 < length) {
+                        ASSERT_EQ(found, std::optional<uint64_t>(at))
+                            << "length " << length << ", skew " << skew << ", at " << at;
+                    } else {
+                        ASSERT_FALSE(found) << "length " << length << ", skew " << skew;
+                    }
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Policies, SecondPeScanTest, ::testing::ValuesIn(PairPolicies()),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace vorn::test
