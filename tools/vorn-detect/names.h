@@ -39,6 +39,7 @@ fs::path ChildPath(const fs::path& folder, const fs::path::string_type& name);
 // Under Wine: the Windows path of a Unix path (bytes), as Wine maps it, and
 // the Unix name of a Windows path's last component. False when this is not
 // Wine or the name does not map.
+bool WinePathsAvailable();
 bool WineDosPathOf(std::string_view unixPath, fs::path& out);
 bool WineUnixLeafOf(const fs::path& dosPath, std::string& leaf);
 #endif

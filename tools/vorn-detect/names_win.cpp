@@ -102,6 +102,11 @@ fs::path ChildPath(const fs::path& folder, const fs::path::string_type& name) {
     return fs::path(std::move(joined));
 }
 
+bool WinePathsAvailable() {
+    return WineExport<WineDosFileName>("wine_get_dos_file_name") != nullptr &&
+           WineExport<WineUnixFileName>("wine_get_unix_file_name") != nullptr;
+}
+
 bool WineDosPathOf(std::string_view unixPath, fs::path& out) {
     static const auto toDos = WineExport<WineDosFileName>("wine_get_dos_file_name");
     if (toDos == nullptr || unixPath.empty() || unixPath.find('\0') != std::string_view::npos) {

@@ -117,6 +117,12 @@ int RunScanner(const std::vector<std::string>& args) {
         return RunWorkerProcess(options);
     }
 
+#if defined(_WIN32)
+    if (options.unixPaths && !WinePathsAvailable()) {
+        Error("--unix-paths needs Wine, whose path mapping it uses");
+        return kCannotRun;
+    }
+#endif
     RunSettings settings;
     if (!ModuleToLoad(options, settings.modulePath, settings.shownModule)) {
         Error("cannot load the module " + settings.shownModule + ": not a valid path");
