@@ -9,7 +9,7 @@ namespace {
 
 // Outcomes go out before the worker waits for more files, and every few
 // files while it has more, so the scanner can hand out the next ones.
-constexpr size_t kAnswerEvery = 4;
+constexpr size_t kAnswerEvery = 16;
 constexpr size_t kAnswerBytes = 16 * 1024;
 
 }  // namespace

@@ -10,8 +10,8 @@ namespace {
 // Files in flight per worker: enough that it never waits between two, few
 // enough that a slow file holds up little behind it, and small enough in
 // bytes that neither pipe fills while the other side writes.
-constexpr size_t kInFlight = 8;
-constexpr size_t kInFlightBytes = 16 * 1024;
+constexpr size_t kInFlight = 32;
+constexpr size_t kInFlightBytes = 32 * 1024;
 
 }  // namespace
 
