@@ -174,13 +174,14 @@ bench_windows_scanner() {
         "$direct" "$script" "$((script - direct))"
 }
 
-# Peak memory of a scan, in the number of files: the largest resident size
-# among the scanner and its workers (GNU time's figure).
+# Peak memory of a scan, in the number of files: the scanner's own and its
+# largest worker's, as each process reports it when it ends
+# (bench/peak_memory.c).
 bench_memory() {
-    local many=$1 small=10000 tree
+    local many=$1 tree count
     echo
     echo "Peak resident memory, default -j, logging at the install's default:"
-    for count in $small "$many"; do
+    for count in 10000 100000 "$many"; do
         tree=$build/bench-tree-$count
         if [ ! -f "$tree.done" ]; then
             rm -rf "$tree"
@@ -188,12 +189,24 @@ bench_memory() {
             "$build/bin/vorn-bench-corpus" "$tree" "$count" 1000 || return 1
             touch "$tree.done"
         fi
-        local start end kb
-        start=$(date +%s%N)
-        VORN_REGISTRY_ROOT=$store /usr/bin/time -o "$build/bench-time.txt" -f %M \
-            "$install/vorn-detect" --format tsv "$tree" >/dev/null 2>&1
-        end=$(date +%s%N)
-        kb=$(tail -1 "$build/bench-time.txt")
-        printf '  %-44s %9s KB  (%d ms)\n' "$count files" "$kb" $(((end - start) / 1000000))
+        # The least of three runs: a process's peak also counts the pages of
+        # its libraries it happened to touch.
+        local run start end scanner own="" worker="" ms="" o w t
+        for run in 1 2 3; do
+            start=$(date +%s%N)
+            VORN_REGISTRY_ROOT=$store LD_PRELOAD=$build/bin/vorn_peak_memory.so \
+                "$install/vorn-detect" --format tsv "$tree" >/dev/null 2>"$build/bench-memory.txt" &
+            scanner=$!
+            wait $scanner
+            end=$(date +%s%N)
+            o=$(awk -v pid=$scanner '$1 == "peak-memory" && $2 == pid { print $3 }' "$build/bench-memory.txt")
+            w=$(awk -v pid=$scanner '$1 == "peak-memory" && $2 != pid && $3 > m { m = $3 } END { print m }' \
+                "$build/bench-memory.txt")
+            t=$(((end - start) / 1000000))
+            [ -z "$own" ] || [ "$o" -lt "$own" ] && own=$o
+            [ -z "$worker" ] || [ "$w" -lt "$worker" ] && worker=$w
+            [ -z "$ms" ] || [ $t -lt "$ms" ] && ms=$t
+        done
+        printf '  %-44s scanner %6s KB, largest worker %6s KB  (%d ms)\n' "$count files" "$own" "$worker" "$ms"
     done
 }

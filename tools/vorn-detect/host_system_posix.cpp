@@ -1,4 +1,5 @@
 #include <dlfcn.h>
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -34,6 +35,13 @@ void* LibrarySymbol(void* library, const char* name) {
 
 void PrepareOutput() {
     signal(SIGPIPE, SIG_IGN);
+}
+
+void KeepMemoryFlat() {
+#if defined(M_ARENA_MAX) && defined(M_MMAP_THRESHOLD)
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+#endif
 }
 
 void PrepareWorker() {}

@@ -45,6 +45,8 @@ void PrepareOutput() {
     SetConsoleOutputCP(CP_UTF8);
 }
 
+void KeepMemoryFlat() {}
+
 void PrepareWorker() {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "host_system.h"
 #include "progress.h"
 #include "reorder_window.h"
 #include "scanner.h"
@@ -50,6 +51,7 @@ int Run(const RunSettings& settings, Source& source,
     };
 
     // The examiner: this process's own, or the workers'.
+    KeepMemoryFlat();
     std::unique_ptr<Examiner> examiner;
     std::unique_ptr<WorkerPool> pool;
     // Records reach the system as soon as they can leave, before the scanner

@@ -8,7 +8,7 @@ namespace vorn::scan {
 
 namespace {
 
-constexpr size_t kReadChunk = 64 * 1024;
+constexpr size_t kReadChunk = 16 * 1024;
 
 }  // namespace
 
@@ -24,6 +24,19 @@ void FramePipes::Adopt(intptr_t readEnd, intptr_t writeEnd) {
 
 ExaminingMark::~ExaminingMark() {
     Close();
+}
+
+// A worker whose pipes close finishes what it holds (its log lines among
+// them) and ends; one that does not within this time is ended.
+constexpr std::chrono::milliseconds kGraceToEnd{5000};
+
+WorkerProcess::~WorkerProcess() {
+    m_pipes.Close();
+    if (!EndsWithin(kGraceToEnd)) {
+        Kill();
+    }
+    Wait();
+    ReleaseProcess();
 }
 
 bool FramePipes::HasFrameBuffered() const {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -35,9 +36,10 @@ class FramePipes {
 
     // Takes the two ends (descriptors or handles), closing any held before.
     void Adopt(intptr_t readEnd, intptr_t writeEnd);
+    // Closes both ends: the other side then reads the end of the pipe.
+    void Close() noexcept;
 
   private:
-    void Close() noexcept;
     // The platform's read of what is there (at least one byte, waiting for
     // it); 0 at the end or on failure.
     size_t ReadSome(char* buffer, size_t size);
@@ -104,9 +106,13 @@ class WorkerProcess {
     // Waits for the process to end and says how it ended ("exit status 3",
     // "killed by signal 11 (Segmentation fault)", "exception 0xc0000005").
     std::string Wait();
+    // True when the process ended within `limit` (it is not reaped yet).
+    bool EndsWithin(std::chrono::milliseconds limit);
 
   private:
     WorkerProcess() = default;
+    // The platform's part of the destructor, once the process is reaped.
+    void ReleaseProcess() noexcept;
     FramePipes m_pipes;
     ExaminingMark m_mark;
     std::mutex m_mutex;  // guards the process against Kill after Wait

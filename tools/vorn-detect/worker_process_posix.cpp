@@ -106,9 +106,26 @@ bool ExaminingMark::Open(intptr_t handle) {
     return true;
 }
 
-WorkerProcess::~WorkerProcess() {
-    Kill();
-    Wait();
+void WorkerProcess::ReleaseProcess() noexcept {}
+
+bool WorkerProcess::EndsWithin(std::chrono::milliseconds limit) {
+    if (m_process <= 0) {
+        return true;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        siginfo_t info = {};
+        if (waitid(P_PID, static_cast<id_t>(m_process), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+            return errno != EINTR;
+        }
+        if (info.si_pid != 0) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        usleep(2000);
+    }
 }
 
 std::unique_ptr<WorkerProcess> WorkerProcess::Start(const std::vector<std::string>& arguments,

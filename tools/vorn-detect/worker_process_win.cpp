@@ -121,12 +121,17 @@ bool ExaminingMark::Open(intptr_t handle) {
     return true;
 }
 
-WorkerProcess::~WorkerProcess() {
-    Kill();
-    Wait();
+void WorkerProcess::ReleaseProcess() noexcept {
     if (m_process != -1) {
         CloseHandle(AsHandle(m_process));
+        m_process = -1;
     }
+}
+
+bool WorkerProcess::EndsWithin(std::chrono::milliseconds limit) {
+    return m_process == -1 ||
+           WaitForSingleObject(AsHandle(m_process), static_cast<DWORD>(limit.count())) ==
+               WAIT_OBJECT_0;
 }
 
 std::unique_ptr<WorkerProcess> WorkerProcess::Start(const std::vector<std::string>& arguments,
