@@ -17,9 +17,10 @@ NameList::~NameList() {
     }
 }
 
-bool NameList::Next(std::string& name) {
+bool NameList::Next(std::string& name, bool& cut) {
     for (;;) {
         name.clear();
+        cut = false;
         int ch = 0;
         bool any = false;
         while ((ch = std::getc(m_stream)) != EOF) {
@@ -27,7 +28,11 @@ bool NameList::Next(std::string& name) {
             if (static_cast<char>(ch) == m_delimiter) {
                 break;
             }
-            name += static_cast<char>(ch);
+            if (name.size() < kLongestName) {
+                name += static_cast<char>(ch);
+            } else {
+                cut = true;
+            }
         }
         if (ch == EOF && std::ferror(m_stream)) {
             m_failed = true;

@@ -16,8 +16,12 @@ class NameList {
     NameList(const NameList&) = delete;
     NameList& operator=(const NameList&) = delete;
 
-    // The next name; false at the end of the list or when reading failed.
-    bool Next(std::string& name);
+    // No system takes a longer name; the rest of a longer one is not kept.
+    static constexpr size_t kLongestName = 32 * 1024;
+
+    // The next name; false at the end of the list or when reading failed. A
+    // name longer than kLongestName comes back cut there, with `cut` set.
+    bool Next(std::string& name, bool& cut);
     // True, with the system's words, when reading stopped on an error.
     bool Failed(std::string& message) const;
     const std::string& Source() const { return m_source; }

@@ -50,7 +50,7 @@ bool Source::NextGiven(GivenName& given) {
         return true;
     }
     while (m_nextList < m_lists.size()) {
-        if (m_lists[m_nextList]->Next(given.text)) {
+        if (m_lists[m_nextList]->Next(given.text, given.cut)) {
             given.label.clear();
             return true;
         }
@@ -88,6 +88,12 @@ void Source::FromGiven(const GivenName& given, Candidate& out, bool& produced) {
     const std::string display = given.label.empty() ? given.text : given.label;
     if (given.text.empty()) {
         NotExamined(out, display, Reason::kNotFound, "an empty name names no file");
+        return;
+    }
+    if (given.cut) {
+        NotExamined(
+            out, display + "...", Reason::kPathTooLong,
+            "longer than " + std::to_string(NameList::kLongestName) + " bytes (shown cut there)");
         return;
     }
     fs::path path;

@@ -34,6 +34,7 @@ struct Candidate {
 struct GivenName {
     std::string text;   // as given (bytes)
     std::string label;  // shown instead of `text` (empty: `text`)
+    bool cut = false;   // a list's name too long to keep whole
 };
 
 struct SourceSettings {
