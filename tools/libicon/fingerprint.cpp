@@ -29,6 +29,16 @@ int Popcount(uint64_t bits) {
     return count;
 }
 
+int ColourPart(uint64_t colour, size_t quadrant, size_t part) {
+    return static_cast<int>((colour >> (16 * quadrant + 8 * part)) & 0xFF);
+}
+
+}  // namespace
+
+Cells CellsOf(const ImageView& image) {
+    return ReduceToCells(image, VisibleSquare(image), kBackground);
+}
+
 uint64_t ColourOf(const Cells& cells) {
     uint64_t colour = 0;
     for (size_t q = 0; q < cells.quadrants.size(); ++q) {
@@ -42,14 +52,7 @@ uint64_t ColourOf(const Cells& cells) {
     return colour;
 }
 
-int ColourPart(uint64_t colour, size_t quadrant, size_t part) {
-    return static_cast<int>((colour >> (16 * quadrant + 8 * part)) & 0xFF);
-}
-
-}  // namespace
-
-Fingerprint FingerprintOf(const Image& image) {
-    const Cells cells = ReduceToCells(image, VisibleSquare(image), kBackground);
+Fingerprint ShapeOf(const Cells& cells) {
     // Cells are at most 2^20, so a sum stays below 2^20 * 4096^2 * 16^2 = 2^52.
     const std::array<int64_t, kLowFrequencies* kLowFrequencies> dct =
         LowFrequencies<kCells>(cells.luma);
@@ -68,13 +71,20 @@ Fingerprint FingerprintOf(const Image& image) {
             }
         }
     }
+    return print;
+}
+
+Fingerprint FingerprintOf(const ImageView& image) {
+    const Cells cells = CellsOf(image);
+    Fingerprint print = ShapeOf(cells);
     print.colour = ColourOf(cells);
     return print;
 }
 
-std::vector<Fingerprint> ProbeFingerprints(const Image& image) {
+std::vector<Fingerprint> ProbeFingerprints(const ImageView& image) {
     std::vector<Fingerprint> prints = {FingerprintOf(image)};
-    if (const std::optional<Image> drawing = WithoutPlate(image)) {
+    PlateSearch plates;
+    if (const std::optional<ImageView> drawing = plates.Without(image)) {
         prints.push_back(FingerprintOf(*drawing));
     }
     return prints;

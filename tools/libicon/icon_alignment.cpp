@@ -1,8 +1,6 @@
 #include "icon_alignment.h"
 
 #include <algorithm>
-#include <optional>
-#include <vector>
 
 namespace vorn::icon {
 
@@ -24,12 +22,12 @@ int64_t RoundDiv(int64_t value, int64_t divisor) {
     return value >= 0 ? (value + divisor / 2) / divisor : -((-value + divisor / 2) / divisor);
 }
 
-// Where the mass along an axis passes `target` from the start, in 64ths of
-// a pixel: inside the pixel that passes it, as far as the part of its mass
-// still needed.
-int64_t Lower(const std::vector<uint64_t>& masses, uint64_t target) {
+// Where the mass along an axis (`masses`, `count` of them) passes `target`
+// from the start, in 64ths of a pixel: inside the pixel that passes it, as
+// far as the part of its mass still needed.
+int64_t Lower(const uint32_t* masses, size_t count, uint64_t target) {
     uint64_t passed = 0;
-    for (size_t i = 0; i < masses.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         if (passed + masses[i] > target) {
             const uint64_t part = (target - passed) * kSubpixels / masses[i];
             return static_cast<int64_t>(i) * kSubpixels + static_cast<int64_t>(part);
@@ -40,82 +38,135 @@ int64_t Lower(const std::vector<uint64_t>& masses, uint64_t target) {
 }
 
 // The same from the end: where `target` of the mass is left.
-int64_t Upper(const std::vector<uint64_t>& masses, uint64_t target) {
+int64_t Upper(const uint32_t* masses, size_t count, uint64_t target) {
     uint64_t passed = 0;
-    for (size_t i = masses.size(); i-- > 0;) {
+    for (size_t i = count; i-- > 0;) {
         if (passed + masses[i] > target) {
             const uint64_t part = (target - passed) * kSubpixels / masses[i];
             return static_cast<int64_t>(i + 1) * kSubpixels - static_cast<int64_t>(part);
         }
         passed += masses[i];
     }
-    return static_cast<int64_t>(masses.size()) * kSubpixels;
+    return static_cast<int64_t>(count) * kSubpixels;
 }
 
 // A pixel's span in the units cells are placed in: a pixel spans
 // kSubpixels * kCells units, a cell a square's side.
 constexpr int64_t kPixelSpan = kSubpixels * static_cast<int64_t>(kCells);
 
-// How the pixels of one axis are shared among the cells, cell 0 starting at
-// `start` * kCells: the pixels wholly inside each cell form one run, and
-// every other pixel inside the square (shared by two or more cells, or cut
-// by the square's edge) has a part per cell it reaches.
-struct AxisWeights {
-    struct Part {
-        uint32_t pixel;
-        uint32_t cell;
-        int64_t weight;
-    };
-    std::array<uint32_t, kCells> wholeBegin{};
-    std::array<uint32_t, kCells> wholeEnd{};
-    std::vector<Part> parts;  // by pixel
+// Where the edges between cells (kCells + 1 of them, the square's own
+// included) fall along an axis: `rest` units into pixel `index`. An edge
+// before the image is at the start of pixel 0, one past it at the start of
+// pixel `length`.
+struct Edge {
+    uint32_t index;
+    uint32_t rest;
 };
+using Edges = std::array<Edge, kCells + 1>;
 
-AxisWeights WeightsAlong(int64_t start, int64_t side, uint32_t length) {
+Edges EdgesAlong(int64_t start, int64_t side, uint32_t length) {
     const int64_t origin = start * static_cast<int64_t>(kCells);
-    AxisWeights axis;
-    for (int64_t p = 0; p < length; ++p) {
-        const int64_t begin = p * kPixelSpan;
-        const int64_t end = begin + kPixelSpan;
-        // The cells from the one holding the pixel's start to the one
-        // holding its last unit, those inside the square only.
-        const int64_t low = std::max<int64_t>(FloorDiv(begin - origin, side), 0);
-        const int64_t high =
-            std::min<int64_t>(FloorDiv(end - 1 - origin, side), static_cast<int64_t>(kCells) - 1);
-        for (int64_t c = low; c <= high; ++c) {
-            const int64_t cellBegin = origin + c * side;
-            const int64_t weight = std::min(end, cellBegin + side) - std::max(begin, cellBegin);
-            const auto cell = static_cast<size_t>(c);
-            if (low == high && weight == kPixelSpan) {
-                if (axis.wholeBegin[cell] == axis.wholeEnd[cell]) {
-                    axis.wholeBegin[cell] = static_cast<uint32_t>(p);
-                }
-                axis.wholeEnd[cell] = static_cast<uint32_t>(p + 1);
-            } else {
-                axis.parts.push_back({static_cast<uint32_t>(p), static_cast<uint32_t>(c), weight});
-            }
+    const int64_t end = int64_t{length} * kPixelSpan;
+    Edges edges{};
+    for (size_t k = 0; k <= kCells; ++k) {
+        const int64_t at = origin + static_cast<int64_t>(k) * side;
+        if (at <= 0) {
+            edges[k] = {0, 0};
+        } else if (at >= end) {
+            edges[k] = {length, 0};
+        } else {
+            edges[k] = {static_cast<uint32_t>(at / kPixelSpan),
+                        static_cast<uint32_t>(at % kPixelSpan)};
         }
     }
-    return axis;
+    return edges;
 }
 
-// Per cell, sums weighted by area of red, green and blue times alpha, and of
-// alpha.
-constexpr size_t kPlanes = 4;
+// A cell's sum is the difference of the sums before its edges, so only
+// those are kept, for each edge along a row and then down the rows: of the
+// luma 299 r + 587 g + 114 b times alpha and of alpha at every edge, and of
+// red, green and blue times alpha at the quadrants' edges (0, kCells / 2
+// and kCells). Each pixel weighs the area of it that lies before the edge.
+//
+// The sums are taken modulo 2^64: those over a whole large image would
+// not fit, but a cell's and a quadrant's do, and the differences of
+// modular sums are exact.
+constexpr size_t kEdgeCount = kCells + 1;
+constexpr size_t kLumaAt = 0;
+constexpr size_t kAlphaAt = kEdgeCount;
+constexpr size_t kColourAt = 2 * kEdgeCount;  // red, green, blue of edges 0, 8, 16
+constexpr size_t kEdgeSums = kColourAt + 9;
+using EdgeSums = uint64_t[kEdgeSums];
+
+uint64_t LumaOf(uint64_t r, uint64_t g, uint64_t b) {
+    return 299 * r + 587 * g + 114 * b;
+}
+
+// Along one row, counted from the first edge's pixel: what lies before it is
+// the same for every edge and cancels.
+void SumsToEdges(const uint8_t* row, const Edges& across, EdgeSums& out) {
+    // At most kMaxIconSide pixels of 255 * 255 each: within 32 bits.
+    uint32_t r = 0, g = 0, b = 0, a = 0;
+    uint32_t x = across[0].index;
+    for (size_t k = 0; k < kEdgeCount; ++k) {
+        for (const uint32_t end = across[k].index; x < end; ++x) {
+            const uint8_t* pixel = row + 4 * size_t{x};
+            const uint32_t alpha = pixel[3];
+            r += pixel[0] * alpha;
+            g += pixel[1] * alpha;
+            b += pixel[2] * alpha;
+            a += alpha;
+        }
+        const uint64_t span = kPixelSpan;
+        uint64_t red = r * span, green = g * span, blue = b * span, alpha = a * span;
+        if (const uint64_t rest = across[k].rest; rest != 0) {
+            // Inside the row: an edge past it has no rest.
+            const uint8_t* pixel = row + 4 * size_t{x};
+            const uint64_t part = pixel[3] * rest;
+            red += pixel[0] * part;
+            green += pixel[1] * part;
+            blue += pixel[2] * part;
+            alpha += part;
+        }
+        out[kLumaAt + k] = LumaOf(red, green, blue);
+        out[kAlphaAt + k] = alpha;
+        if (k % (kCells / 2) == 0) {
+            uint64_t* colour = &out[kColourAt + 3 * (k / (kCells / 2))];
+            colour[0] = red;
+            colour[1] = green;
+            colour[2] = blue;
+        }
+    }
+}
+
+// The sum over cells [x0, x1) x [y0, y1) of a plane at `at`, `stride` apart
+// between the edges it is kept for; x0 and x1 count those edges, y0 and y1
+// all edges.
+int64_t Between(const EdgeSums* before, size_t at, size_t stride, size_t x0, size_t x1, size_t y0,
+                size_t y1) {
+    const uint64_t sum = before[y1][at + x1 * stride] - before[y1][at + x0 * stride] -
+                         before[y0][at + x1 * stride] + before[y0][at + x0 * stride];
+    return static_cast<int64_t>(sum);
+}
 
 }  // namespace
 
-Square VisibleSquare(const Image& image) {
-    std::vector<uint64_t> columns(image.width, 0);
-    std::vector<uint64_t> rows(image.height, 0);
+Square VisibleSquare(const ImageView& image) {
+    // At most kMaxIconSide pixels of alpha 255 each.
+    std::array<uint32_t, kMaxIconSide> columns;
+    std::array<uint32_t, kMaxIconSide> rows;
+    std::fill_n(columns.begin(), image.width, 0u);
     uint64_t total = 0;
     for (uint32_t y = 0; y < image.height; ++y) {
+        const uint8_t* pixels = image.rgba + size_t{y} * image.width * 4;
+        uint32_t row = 0;
         for (uint32_t x = 0; x < image.width; ++x) {
-            const uint8_t alpha = image.rgba[(size_t{y} * image.width + x) * 4 + 3];
+            const uint8_t alpha = pixels[4 * size_t{x} + 3];
             columns[x] += alpha;
-            rows[y] += alpha;
+            row += alpha;
         }
-        total += rows[y];
+        rows[y] = row;
+        total += row;
     }
     int64_t left = 0;
     int64_t top = 0;
@@ -123,10 +174,10 @@ Square VisibleSquare(const Image& image) {
     int64_t bottom = int64_t{image.height} * kSubpixels;
     if (total != 0) {
         const uint64_t trim = total >> kTrimShift;
-        left = Lower(columns, trim);
-        right = Upper(columns, trim);
-        top = Lower(rows, trim);
-        bottom = Upper(rows, trim);
+        left = Lower(columns.data(), image.width, trim);
+        right = Upper(columns.data(), image.width, trim);
+        top = Lower(rows.data(), image.height, trim);
+        bottom = Upper(rows.data(), image.height, trim);
     }
     const int64_t longer = std::max<int64_t>({right - left, bottom - top, 1});
     Square square;
@@ -136,81 +187,42 @@ Square VisibleSquare(const Image& image) {
     return square;
 }
 
-Cells ReduceToCells(const Image& image, const Square& square, uint32_t background) {
-    const AxisWeights across = WeightsAlong(square.left, square.side, image.width);
-    const AxisWeights down = WeightsAlong(square.top, square.side, image.height);
+Cells ReduceToCells(const ImageView& image, const Square& square, uint32_t background) {
+    const Edges across = EdgesAlong(square.left, square.side, image.width);
+    const Edges down = EdgesAlong(square.top, square.side, image.height);
 
-    // Each source row reduced to kCells sums a plane, then added to the rows
-    // of cells it lies in: unweighted for a row wholly inside one, whose
-    // weight (a pixel's span) is applied at the end.
-    std::vector<int64_t> sums(kCells * kCells * kPlanes, 0);
-    std::vector<int64_t> wholeRows(kCells * kCells * kPlanes, 0);
-    std::array<int64_t, kCells * kPlanes> row{};
-    size_t rowPart = 0;
-    for (uint32_t y = 0; y < image.height; ++y) {
-        std::optional<size_t> wholeIn;
-        for (size_t cy = 0; cy < kCells; ++cy) {
-            if (y >= down.wholeBegin[cy] && y < down.wholeEnd[cy]) {
-                wholeIn = cy;
+    // Down the rows the same as along them: `before[m]` holds the sums before
+    // edge m of the rows; the rows run from the first edge's to the last
+    // edge's (when that edge cuts it). Every edge is set below.
+    EdgeSums before[kEdgeCount];
+    EdgeSums passed{};
+    EdgeSums row;
+    size_t edge = 0;
+    const uint32_t endRow = down[kCells].index + (down[kCells].rest != 0 ? 1 : 0);
+    for (uint32_t y = down[0].index; y < endRow; ++y) {
+        SumsToEdges(image.rgba + size_t{y} * image.width * 4, across, row);
+        for (; edge < kEdgeCount && down[edge].index == y; ++edge) {
+            const uint64_t rest = down[edge].rest;
+            for (size_t i = 0; i < kEdgeSums; ++i) {
+                before[edge][i] = passed[i] * kPixelSpan + row[i] * rest;
             }
         }
-        const size_t firstPart = rowPart;
-        while (rowPart < down.parts.size() && down.parts[rowPart].pixel == y) {
-            ++rowPart;
-        }
-        if (!wholeIn && firstPart == rowPart) {
-            continue;  // outside the square
-        }
-        const uint8_t* pixels = &image.rgba[size_t{y} * image.width * 4];
-        for (size_t cx = 0; cx < kCells; ++cx) {
-            // The run of pixels wholly inside the cell, summed unweighted
-            // (at most kMaxIconSide of them, so 32 bits hold each sum).
-            uint32_t r = 0, g = 0, b = 0, a = 0;
-            for (uint32_t x = across.wholeBegin[cx]; x < across.wholeEnd[cx]; ++x) {
-                const uint8_t* pixel = pixels + 4 * size_t{x};
-                const uint32_t alpha = pixel[3];
-                r += pixel[0] * alpha;
-                g += pixel[1] * alpha;
-                b += pixel[2] * alpha;
-                a += alpha;
-            }
-            int64_t* cell = &row[cx * kPlanes];
-            cell[0] = int64_t{r} * kPixelSpan;
-            cell[1] = int64_t{g} * kPixelSpan;
-            cell[2] = int64_t{b} * kPixelSpan;
-            cell[3] = int64_t{a} * kPixelSpan;
-        }
-        for (const AxisWeights::Part& part : across.parts) {
-            const uint8_t* pixel = pixels + 4 * size_t{part.pixel};
-            const int64_t alpha = pixel[3];
-            int64_t* cell = &row[part.cell * kPlanes];
-            cell[0] += pixel[0] * alpha * part.weight;
-            cell[1] += pixel[1] * alpha * part.weight;
-            cell[2] += pixel[2] * alpha * part.weight;
-            cell[3] += alpha * part.weight;
-        }
-        if (wholeIn) {
-            int64_t* cells = &wholeRows[*wholeIn * kCells * kPlanes];
-            for (size_t i = 0; i < kCells * kPlanes; ++i) {
-                cells[i] += row[i];
-            }
-        }
-        for (size_t k = firstPart; k < rowPart; ++k) {
-            int64_t* cells = &sums[down.parts[k].cell * kCells * kPlanes];
-            const int64_t weight = down.parts[k].weight;
-            for (size_t i = 0; i < kCells * kPlanes; ++i) {
-                cells[i] += row[i] * weight;
-            }
+        for (size_t i = 0; i < kEdgeSums; ++i) {
+            passed[i] += row[i];
         }
     }
-    for (size_t i = 0; i < sums.size(); ++i) {
-        sums[i] += wholeRows[i] * kPixelSpan;
+    // The edges past the last row taken have no rest.
+    for (; edge < kEdgeCount; ++edge) {
+        for (size_t i = 0; i < kEdgeSums; ++i) {
+            before[edge][i] = passed[i] * kPixelSpan;
+        }
     }
 
     // Every cell weighs side * side units in all, transparent where it lies
     // beyond the image; laid over the background, what its alpha leaves
-    // shows the background. Colour sums are in 255ths (alpha's unit), so a
-    // cell's average red is its sum over `whole`.
+    // shows the background (in each of red, green and blue, so 1000 times
+    // in the luma). Colour sums are in 255ths (alpha's unit), so a cell's
+    // average red is its sum over `whole`.
     const int64_t whole = square.side * square.side * 255;
     // The luma of a cell is at most 255 * 1000 * whole; shifted to fit 20 bits.
     int shift = 0;
@@ -218,25 +230,27 @@ Cells ReduceToCells(const Image& image, const Square& square, uint32_t backgroun
         ++shift;
     }
     Cells cells;
-    std::array<std::array<int64_t, 3>, 4> quadrants{};
-    for (size_t at = 0; at < kCells * kCells; ++at) {
-        const int64_t* cell = &sums[at * kPlanes];
-        const int64_t shown = int64_t{background} * (whole - cell[3]);
-        const int64_t r = cell[0] + shown;
-        const int64_t g = cell[1] + shown;
-        const int64_t b = cell[2] + shown;
-        cells.luma[at] = static_cast<int32_t>((299 * r + 587 * g + 114 * b) >> shift);
-        const size_t quadrant = (at / kCells >= kCells / 2 ? size_t{2} : size_t{0}) +
-                                (at % kCells >= kCells / 2 ? 1 : 0);
-        quadrants[quadrant][0] += r;
-        quadrants[quadrant][1] += g;
-        quadrants[quadrant][2] += b;
+    for (size_t cy = 0; cy < kCells; ++cy) {
+        for (size_t cx = 0; cx < kCells; ++cx) {
+            const int64_t luma = Between(before, kLumaAt, 1, cx, cx + 1, cy, cy + 1);
+            const int64_t alpha = Between(before, kAlphaAt, 1, cx, cx + 1, cy, cy + 1);
+            const int64_t shown = int64_t{background} * (whole - alpha);
+            cells.luma[cy * kCells + cx] = static_cast<int32_t>((luma + 1000 * shown) >> shift);
+        }
     }
     const int64_t quadrantWhole = whole * static_cast<int64_t>(kCells * kCells / 4);
     for (size_t q = 0; q < 4; ++q) {
-        cells.quadrants[q].r = static_cast<int32_t>(RoundDiv(quadrants[q][0], quadrantWhole));
-        cells.quadrants[q].g = static_cast<int32_t>(RoundDiv(quadrants[q][1], quadrantWhole));
-        cells.quadrants[q].b = static_cast<int32_t>(RoundDiv(quadrants[q][2], quadrantWhole));
+        // Across, in the quadrants' own edges: 0, 1 (the middle) and 2.
+        const size_t x0 = q % 2;
+        const size_t y0 = q / 2 * (kCells / 2), y1 = y0 + kCells / 2;
+        const int64_t alpha = Between(before, kAlphaAt, kCells / 2, x0, x0 + 1, y0, y1);
+        const int64_t shown = int64_t{background} * (quadrantWhole - alpha);
+        int32_t* channels[3] = {&cells.quadrants[q].r, &cells.quadrants[q].g,
+                                &cells.quadrants[q].b};
+        for (size_t c = 0; c < 3; ++c) {
+            const int64_t sum = Between(before, kColourAt + c, 3, x0, x0 + 1, y0, y1);
+            *channels[c] = static_cast<int32_t>(RoundDiv(sum + shown, quadrantWhole));
+        }
     }
     return cells;
 }

@@ -44,26 +44,6 @@ std::optional<ImageSize> PeekPng(const ByteView& bytes) {
     return ImageSize{static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
 }
 
-std::optional<Image> DecodePng(const ByteView& bytes) {
-    if (!PeekPng(bytes)) {
-        return std::nullopt;
-    }
-    const int length = static_cast<int>(bytes.Size());
-    int width = 0;
-    int height = 0;
-    std::unique_ptr<uint8_t, void (*)(uint8_t*)> pixels(
-        VornPngDecodeRgba(bytes.Data(), length, &width, &height), &VornPngFree);
-    if (!pixels || !WithinCap(width, height)) {
-        return std::nullopt;
-    }
-    Image image;
-    image.width = static_cast<uint32_t>(width);
-    image.height = static_cast<uint32_t>(height);
-    const size_t size = size_t{image.width} * image.height * 4;
-    image.rgba.assign(pixels.get(), pixels.get() + size);
-    return image;
-}
-
 // Bytes of one row of `width` pixels of `bits` each, padded to 4 bytes.
 uint64_t RowBytes(uint64_t width, uint64_t bits) {
     return (width * bits + 31) / 32 * 4;
@@ -105,7 +85,67 @@ std::optional<BitmapHeader> ReadBitmapHeader(const ByteView& bytes) {
     return BitmapHeader{*headerSize, width, height, bitCount, *colorsUsed};
 }
 
-std::optional<Image> DecodeBitmap(const ByteView& bytes) {
+// Largest rows: 32 bits a pixel, and the mask.
+constexpr size_t kMaxColourRow = size_t{kMaxIconSide} * 4;
+constexpr size_t kMaxMaskRow = kMaxIconSide / 8;
+
+// Copies the `length` bytes at `offset` of `bytes` into `out`; false when
+// they do not all lie inside.
+bool CopyOut(const ByteView& bytes, uint64_t offset, uint64_t length, uint8_t* out) {
+    const std::optional<ByteView> part = bytes.Sub(offset, length);
+    if (!part) {
+        return false;
+    }
+    if (!part->Empty()) {
+        std::memcpy(out, part->Data(), static_cast<size_t>(part->Size()));
+    }
+    return true;
+}
+
+// One row of colour bits as red, green, blue and alpha (opaque unless the
+// row holds alpha, 32 bits).
+void ColourRow(const uint8_t* bits, uint16_t bitCount, uint32_t width,
+               const uint8_t (&palette)[256][4], uint8_t* out) {
+    switch (bitCount) {
+        case 32:
+            for (uint32_t x = 0; x < width; ++x, bits += 4, out += 4) {
+                out[0] = bits[2];
+                out[1] = bits[1];
+                out[2] = bits[0];
+                out[3] = bits[3];
+            }
+            return;
+        case 24:
+            for (uint32_t x = 0; x < width; ++x, bits += 3, out += 4) {
+                out[0] = bits[2];
+                out[1] = bits[1];
+                out[2] = bits[0];
+                out[3] = 0xFF;
+            }
+            return;
+        default:
+            // Pixels fill each byte from its high bits down.
+            for (uint32_t x = 0; x < width; ++x, out += 4) {
+                const uint32_t bitIndex = x * bitCount;
+                const uint32_t shift = 8u - uint32_t{bitCount} - bitIndex % 8;
+                const uint32_t index = (uint32_t{bits[bitIndex / 8]} >> shift) & ((1u << bitCount) - 1);
+                std::memcpy(out, palette[index], 4);
+            }
+            return;
+    }
+}
+
+// The mask's bit for each pixel of a row decides its alpha: set is
+// transparent.
+void MaskRow(const uint8_t* mask, uint32_t width, uint8_t* out) {
+    for (uint32_t x = 0; x < width; ++x) {
+        const bool transparent = ((mask[x / 8] >> (7 - x % 8)) & 1) != 0;
+        out[size_t{x} * 4 + 3] = transparent ? 0 : 0xFF;
+    }
+}
+
+// Decodes into `pixels`; the size when the bitmap is one this decoder takes.
+std::optional<ImageSize> DecodeBitmap(const ByteView& bytes, std::vector<uint8_t>& pixels) {
     const std::optional<BitmapHeader> header = ReadBitmapHeader(bytes);
     if (!header) {
         return std::nullopt;
@@ -133,72 +173,99 @@ std::optional<Image> DecodeBitmap(const ByteView& bytes) {
     if (!palette || !colors || !mask) {
         return std::nullopt;
     }
-
-    Image image;
-    image.width = static_cast<uint32_t>(width);
-    image.height = static_cast<uint32_t>(height);
-    image.rgba.assign(static_cast<size_t>(width * height * 4), 0);
-    bool anyAlpha = false;
-    for (uint64_t y = 0; y < height; ++y) {
-        // Bitmap rows are stored bottom row first.
-        const uint64_t row = (height - 1 - y) * colorStride;
-        for (uint64_t x = 0; x < width; ++x) {
-            uint8_t red = 0;
-            uint8_t green = 0;
-            uint8_t blue = 0;
-            uint8_t alpha = 0xFF;
-            if (bitCount >= 24) {
-                const uint64_t at = row + x * (bitCount / 8);
-                blue = colors->ReadU8(at).value_or(0);
-                green = colors->ReadU8(at + 1).value_or(0);
-                red = colors->ReadU8(at + 2).value_or(0);
-                if (bitCount == 32) {
-                    alpha = colors->ReadU8(at + 3).value_or(0);
-                    anyAlpha = anyAlpha || alpha != 0;
-                }
-            } else {
-                // Pixels fill each byte from its high bits down.
-                const uint64_t bitIndex = x * bitCount;
-                const uint8_t byte = colors->ReadU8(row + bitIndex / 8).value_or(0);
-                const unsigned shift = static_cast<unsigned>(8 - bitCount - bitIndex % 8);
-                const uint64_t index = (byte >> shift) & ((1u << bitCount) - 1);
-                // An index past the palette shows black.
-                if (index < paletteEntries) {
-                    blue = palette->ReadU8(index * 4).value_or(0);
-                    green = palette->ReadU8(index * 4 + 1).value_or(0);
-                    red = palette->ReadU8(index * 4 + 2).value_or(0);
-                }
-            }
-            const size_t out = static_cast<size_t>((y * width + x) * 4);
-            image.rgba[out] = red;
-            image.rgba[out + 1] = green;
-            image.rgba[out + 2] = blue;
-            image.rgba[out + 3] = alpha;
+    // Palette entries are blue, green, red and a reserved byte; an index
+    // past the palette shows black.
+    uint8_t entries[256][4] = {};
+    uint8_t stored[256 * 4];
+    if (!CopyOut(*palette, 0, paletteEntries * 4, stored)) {
+        return std::nullopt;
+    }
+    for (size_t i = 0; i < 256; ++i) {
+        if (i < paletteEntries) {
+            entries[i][0] = stored[i * 4 + 2];
+            entries[i][1] = stored[i * 4 + 1];
+            entries[i][2] = stored[i * 4];
         }
+        entries[i][3] = 0xFF;
     }
 
+    const auto w = static_cast<uint32_t>(width);
+    const size_t rowBytes = size_t{w} * 4;
+    pixels.resize(rowBytes * static_cast<size_t>(height));
+    uint8_t colourBits[kMaxColourRow];
+    uint8_t maskBits[kMaxMaskRow];
+    uint8_t anyAlpha = 0;
+    // Bitmap rows are stored bottom row first.
+    for (uint64_t y = 0; y < height; ++y) {
+        uint8_t* out = &pixels[static_cast<size_t>(y) * rowBytes];
+        if (!CopyOut(*colors, (height - 1 - y) * colorStride, colorStride, colourBits)) {
+            return std::nullopt;
+        }
+        ColourRow(colourBits, bitCount, w, entries, out);
+        if (bitCount == 32) {
+            for (size_t x = 3; x < rowBytes; x += 4) {
+                anyAlpha |= out[x];
+            }
+        } else {
+            if (!CopyOut(*mask, (height - 1 - y) * maskStride, maskStride, maskBits)) {
+                return std::nullopt;
+            }
+            MaskRow(maskBits, w, out);
+        }
+    }
     // Without an alpha channel (or with one that is all zero, as images made
     // for older systems have) the mask says which pixels show.
-    if (!anyAlpha) {
+    if (bitCount == 32 && anyAlpha == 0) {
         for (uint64_t y = 0; y < height; ++y) {
-            const uint64_t row = (height - 1 - y) * maskStride;
-            for (uint64_t x = 0; x < width; ++x) {
-                const uint8_t byte = mask->ReadU8(row + x / 8).value_or(0);
-                const bool transparent = ((byte >> (7 - x % 8)) & 1) != 0;
-                image.rgba[static_cast<size_t>((y * width + x) * 4 + 3)] = transparent ? 0 : 0xFF;
+            if (!CopyOut(*mask, (height - 1 - y) * maskStride, maskStride, maskBits)) {
+                return std::nullopt;
             }
+            MaskRow(maskBits, w, &pixels[static_cast<size_t>(y) * rowBytes]);
         }
     }
-    return image;
+    return ImageSize{w, static_cast<uint32_t>(height)};
 }
 
 }  // namespace
 
-std::optional<Image> DecodeIconImage(const ByteView& bytes) {
+void DecodedPixels::PngRelease::operator()(uint8_t* pixels) const {
+    VornPngFree(pixels);
+}
+
+std::optional<ImageView> DecodedPixels::Decode(const ByteView& bytes) {
+    m_png.reset();
     if (IsPng(bytes)) {
-        return DecodePng(bytes);
+        if (!PeekPng(bytes)) {
+            return std::nullopt;
+        }
+        int width = 0;
+        int height = 0;
+        m_png.reset(VornPngDecodeRgba(bytes.Data(), static_cast<int>(bytes.Size()), &width,
+                                      &height));
+        if (!m_png || !WithinCap(width, height)) {
+            return std::nullopt;
+        }
+        return ImageView(static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                         m_png.get());
     }
-    return DecodeBitmap(bytes);
+    const std::optional<ImageSize> size = DecodeBitmap(bytes, m_bitmap);
+    if (!size) {
+        return std::nullopt;
+    }
+    return ImageView(size->width, size->height, m_bitmap.data());
+}
+
+std::optional<Image> DecodeIconImage(const ByteView& bytes) {
+    DecodedPixels decoded;
+    const std::optional<ImageView> view = decoded.Decode(bytes);
+    if (!view) {
+        return std::nullopt;
+    }
+    Image image;
+    image.width = view->width;
+    image.height = view->height;
+    image.rgba.assign(view->rgba, view->rgba + size_t{view->width} * view->height * 4);
+    return image;
 }
 
 std::optional<ImageSize> PeekIconImage(const ByteView& bytes) {

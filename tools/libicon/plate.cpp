@@ -36,61 +36,6 @@ int32_t Distance(const uint8_t* pixel, const Rgb& colour) {
 // The side the search works at: larger images are reduced to it first.
 constexpr uint32_t kSearchSide = 64;
 
-// The image reduced by a whole factor so that no side exceeds kSearchSide:
-// each pixel the average of a block (colours weighted by alpha); blocks cut
-// by the image's edge average the pixels they have.
-Image Reduced(const Image& image) {
-    const uint32_t longer = std::max(image.width, image.height);
-    const uint32_t factor = (longer + kSearchSide - 1) / kSearchSide;
-    if (factor <= 1) {
-        return image;
-    }
-    Image out;
-    out.width = (image.width + factor - 1) / factor;
-    out.height = (image.height + factor - 1) / factor;
-    out.rgba.assign(size_t{out.width} * out.height * 4, 0);
-    // Per block of the current row of blocks: red, green and blue times
-    // alpha, alpha, and the pixels it has.
-    std::vector<uint64_t> sums(size_t{out.width} * 5);
-    for (uint32_t by = 0; by < out.height; ++by) {
-        std::fill(sums.begin(), sums.end(), 0);
-        for (uint32_t y = by * factor; y < std::min(image.height, (by + 1) * factor); ++y) {
-            const uint8_t* row = &image.rgba[size_t{y} * image.width * 4];
-            for (uint32_t bx = 0; bx < out.width; ++bx) {
-                // Summed apart from the other blocks, so the sums stay in
-                // registers.
-                uint32_t r = 0, g = 0, b = 0, a = 0;
-                const uint32_t end = std::min(image.width, (bx + 1) * factor);
-                for (uint32_t x = bx * factor; x < end; ++x) {
-                    const uint8_t* pixel = row + 4 * size_t{x};
-                    r += uint32_t{pixel[0]} * pixel[3];
-                    g += uint32_t{pixel[1]} * pixel[3];
-                    b += uint32_t{pixel[2]} * pixel[3];
-                    a += pixel[3];
-                }
-                uint64_t* block = &sums[size_t{bx} * 5];
-                block[0] += r;
-                block[1] += g;
-                block[2] += b;
-                block[3] += a;
-                block[4] += end - bx * factor;
-            }
-        }
-        for (uint32_t bx = 0; bx < out.width; ++bx) {
-            const uint64_t* block = &sums[size_t{bx} * 5];
-            uint8_t* pixel = &out.rgba[(size_t{by} * out.width + bx) * 4];
-            const uint64_t a = block[3];
-            if (a != 0) {
-                for (size_t c = 0; c < 3; ++c) {
-                    pixel[c] = static_cast<uint8_t>((block[c] + a / 2) / a);
-                }
-            }
-            pixel[3] = static_cast<uint8_t>((a + block[4] / 2) / block[4]);
-        }
-    }
-    return out;
-}
-
 int32_t Median(std::vector<int32_t>& values) {
     std::nth_element(values.begin(),
                      values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
@@ -99,8 +44,8 @@ int32_t Median(std::vector<int32_t>& values) {
 
 // Does the plate (whose rim is `rim`) show on every side of what is left of
 // the drawing, its solid pixels that were not reached?
-bool Surrounded(const Image& image, const std::vector<uint8_t>& reached,
-                const std::vector<size_t>& rim) {
+bool Surrounded(const ImageView& image, const std::vector<uint8_t>& reached,
+                const std::vector<uint32_t>& rim) {
     const size_t width = image.width;
     size_t plateLeft = width, plateRight = 0, plateTop = image.height, plateBottom = 0;
     for (size_t at : rim) {
@@ -126,16 +71,73 @@ bool Surrounded(const Image& image, const std::vector<uint8_t>& reached,
 
 }  // namespace
 
-std::optional<Image> WithoutPlate(const Image& original) {
-    const Image image = Reduced(original);
+// The image reduced by a whole factor so that no side exceeds kSearchSide:
+// each pixel the average of a block (colours weighted by alpha); blocks cut
+// by the image's edge average the pixels they have. The image itself when
+// it is small enough.
+ImageView PlateSearch::Reduced(const ImageView& image) {
+    const uint32_t longer = std::max(image.width, image.height);
+    const uint32_t factor = (longer + kSearchSide - 1) / kSearchSide;
+    if (factor <= 1) {
+        return image;
+    }
+    const uint32_t width = (image.width + factor - 1) / factor;
+    const uint32_t height = (image.height + factor - 1) / factor;
+    m_reduced.assign(size_t{width} * height * 4, 0);
+    // Per block of the current row of blocks: red, green and blue times
+    // alpha, alpha, and the pixels it has.
+    uint64_t sums[kSearchSide][5];
+    for (uint32_t by = 0; by < height; ++by) {
+        std::fill(&sums[0][0], &sums[0][0] + sizeof sums / sizeof sums[0][0], 0);
+        for (uint32_t y = by * factor; y < std::min(image.height, (by + 1) * factor); ++y) {
+            const uint8_t* row = image.rgba + size_t{y} * image.width * 4;
+            for (uint32_t bx = 0; bx < width; ++bx) {
+                // Summed apart from the other blocks, so the sums stay in
+                // registers.
+                uint32_t r = 0, g = 0, b = 0, a = 0;
+                const uint32_t end = std::min(image.width, (bx + 1) * factor);
+                for (uint32_t x = bx * factor; x < end; ++x) {
+                    const uint8_t* pixel = row + 4 * size_t{x};
+                    r += uint32_t{pixel[0]} * pixel[3];
+                    g += uint32_t{pixel[1]} * pixel[3];
+                    b += uint32_t{pixel[2]} * pixel[3];
+                    a += pixel[3];
+                }
+                uint64_t* block = sums[bx];
+                block[0] += r;
+                block[1] += g;
+                block[2] += b;
+                block[3] += a;
+                block[4] += end - bx * factor;
+            }
+        }
+        for (uint32_t bx = 0; bx < width; ++bx) {
+            const uint64_t* block = sums[bx];
+            uint8_t* pixel = &m_reduced[(size_t{by} * width + bx) * 4];
+            const uint64_t a = block[3];
+            if (a != 0) {
+                for (size_t c = 0; c < 3; ++c) {
+                    pixel[c] = static_cast<uint8_t>((block[c] + a / 2) / a);
+                }
+            }
+            pixel[3] = static_cast<uint8_t>((a + block[4] / 2) / block[4]);
+        }
+    }
+    return ImageView(width, height, m_reduced.data());
+}
+
+std::optional<ImageView> PlateSearch::Without(const ImageView& original) {
+    const ImageView image = Reduced(original);
     const size_t width = image.width;
     const size_t height = image.height;
-    const uint8_t* pixels = image.rgba.data();
+    const uint8_t* pixels = image.rgba;
 
     // The rim: the first and last solid pixel of every row and column, each
     // looked for from its ends inwards. Line `line` of `lines`, `length`
-    // long, has its pixel i at at(line, i).
-    std::vector<size_t> rim;
+    // long, has its pixel i at at(line, i). Reduced, the image has at most
+    // kSearchSide^2 pixels, so 32 bits hold a pixel's place.
+    std::vector<uint32_t>& rim = m_rim;
+    rim.clear();
     auto addEnds = [&](size_t lines, size_t length, auto at) {
         for (size_t line = 0; line < lines; ++line) {
             size_t first = 0;
@@ -149,8 +151,8 @@ std::optional<Image> WithoutPlate(const Image& original) {
             while (pixels[at(line, last) * 4 + 3] < kSolid) {
                 --last;
             }
-            rim.push_back(at(line, first));
-            rim.push_back(at(line, last));
+            rim.push_back(static_cast<uint32_t>(at(line, first)));
+            rim.push_back(static_cast<uint32_t>(at(line, last)));
         }
     };
     addEnds(height, width, [&](size_t y, size_t x) { return y * width + x; });
@@ -158,12 +160,13 @@ std::optional<Image> WithoutPlate(const Image& original) {
     if (rim.empty()) {
         return std::nullopt;
     }
-    std::vector<int32_t> channel(rim.size());
+    std::vector<int32_t>& channel = m_channel;
+    channel.resize(rim.size());
     Rgb plate{};
     for (int32_t* component : {&plate.r, &plate.g, &plate.b}) {
         const size_t c = static_cast<size_t>(component - &plate.r);
         for (size_t i = 0; i < rim.size(); ++i) {
-            channel[i] = pixels[rim[i] * 4 + c];
+            channel[i] = pixels[size_t{rim[i]} * 4 + c];
         }
         *component = Median(channel);
     }
@@ -177,44 +180,41 @@ std::optional<Image> WithoutPlate(const Image& original) {
 
     // Spread from the rim through the plate's colour, four neighbours at a
     // time; what is reached is the plate and becomes transparent.
-    Image out = image;
-    std::vector<uint8_t> reached(width * height, 0);
-    std::vector<uint32_t> pending;
-    auto reach = [&](size_t x, size_t y) {
-        const size_t at = y * width + x;
+    std::vector<uint8_t>& reached = m_reached;
+    reached.assign(width * height, 0);
+    std::vector<uint32_t>& pending = m_pending;
+    pending.clear();
+    uint64_t removed = 0;
+    auto reach = [&](size_t at) {
         if (reached[at] == 0 && pixels[at * 4 + 3] != 0 &&
             Distance(&pixels[at * 4], plate) <= kSame) {
             reached[at] = 1;
-            // Reduced, the sides are at most kSearchSide: both fit 16 bits.
-            pending.push_back(static_cast<uint32_t>(x << 16 | y));
+            removed += pixels[at * 4 + 3];
+            pending.push_back(static_cast<uint32_t>(at));
         }
     };
     for (size_t at : rim) {
-        reach(at % width, at / width);
+        reach(at);
     }
-    uint64_t removed = 0;
     while (!pending.empty()) {
-        const size_t x = pending.back() >> 16;
-        const size_t y = pending.back() & 0xFFFF;
+        const size_t at = pending.back();
         pending.pop_back();
-        uint8_t* target = &out.rgba[(y * width + x) * 4];
-        removed += target[3];
-        target[3] = 0;
+        const size_t x = at % width;
         if (x > 0) {
-            reach(x - 1, y);
+            reach(at - 1);
         }
         if (x + 1 < width) {
-            reach(x + 1, y);
+            reach(at + 1);
         }
-        if (y > 0) {
-            reach(x, y - 1);
+        if (at >= width) {
+            reach(at - width);
         }
-        if (y + 1 < height) {
-            reach(x, y + 1);
+        if (at + width < width * height) {
+            reach(at + width);
         }
     }
     uint64_t total = 0;
-    for (size_t i = 3; i < image.rgba.size(); i += 4) {
+    for (size_t i = 3; i < width * height * 4; i += 4) {
         total += pixels[i];
     }
     if (removed * 64 < total * kLeastPlate || (total - removed) * 64 < total * kLeastDrawing ||
@@ -224,17 +224,36 @@ std::optional<Image> WithoutPlate(const Image& original) {
     // The drawing's pixels along the plate mix both colours, as an
     // antialiased edge over nothing would show through: they keep half
     // their alpha.
+    m_drawing.assign(pixels, pixels + width * height * 4);
     for (size_t y = 0; y < height; ++y) {
         for (size_t x = 0; x < width; ++x) {
             const size_t at = y * width + x;
+            uint8_t& alpha = m_drawing[at * 4 + 3];
+            if (reached[at] != 0) {
+                alpha = 0;
+                continue;
+            }
             const bool bordersPlate =
                 (x > 0 && reached[at - 1] != 0) || (x + 1 < width && reached[at + 1] != 0) ||
                 (y > 0 && reached[at - width] != 0) || (y + 1 < height && reached[at + width] != 0);
-            if (reached[at] == 0 && bordersPlate) {
-                out.rgba[at * 4 + 3] = static_cast<uint8_t>(out.rgba[at * 4 + 3] / 2);
+            if (bordersPlate) {
+                alpha = static_cast<uint8_t>(alpha / 2);
             }
         }
     }
+    return ImageView(image.width, image.height, m_drawing.data());
+}
+
+std::optional<Image> WithoutPlate(const ImageView& image) {
+    PlateSearch search;
+    const std::optional<ImageView> drawing = search.Without(image);
+    if (!drawing) {
+        return std::nullopt;
+    }
+    Image out;
+    out.width = drawing->width;
+    out.height = drawing->height;
+    out.rgba.assign(drawing->rgba, drawing->rgba + size_t{out.width} * out.height * 4);
     return out;
 }
 
