@@ -105,36 +105,40 @@ uint64_t LumaOf(uint64_t r, uint64_t g, uint64_t b) {
 // Along one row, counted from the first edge's pixel: what lies before it is
 // the same for every edge and cancels.
 void SumsToEdges(const uint8_t* row, const Edges& across, EdgeSums& out) {
-    // At most kMaxIconSide pixels of 255 * 255 each: within 32 bits.
+    // Red, green and blue times alpha of at most kMaxIconSide pixels of
+    // 255 * 255 each fit 32 bits, and so does alpha; the luma does not.
+    uint64_t luma = 0;
     uint32_t r = 0, g = 0, b = 0, a = 0;
     uint32_t x = across[0].index;
     for (size_t k = 0; k < kEdgeCount; ++k) {
         for (const uint32_t end = across[k].index; x < end; ++x) {
             const uint8_t* pixel = row + 4 * size_t{x};
             const uint32_t alpha = pixel[3];
-            r += pixel[0] * alpha;
-            g += pixel[1] * alpha;
-            b += pixel[2] * alpha;
+            const uint32_t red = pixel[0] * alpha, green = pixel[1] * alpha,
+                           blue = pixel[2] * alpha;
+            r += red;
+            g += green;
+            b += blue;
             a += alpha;
+            luma += 299 * red + 587 * green + 114 * blue;
         }
         const uint64_t span = kPixelSpan;
-        uint64_t red = r * span, green = g * span, blue = b * span, alpha = a * span;
-        if (const uint64_t rest = across[k].rest; rest != 0) {
-            // Inside the row: an edge past it has no rest.
-            const uint8_t* pixel = row + 4 * size_t{x};
-            const uint64_t part = pixel[3] * rest;
-            red += pixel[0] * part;
-            green += pixel[1] * part;
-            blue += pixel[2] * part;
-            alpha += part;
-        }
-        out[kLumaAt + k] = LumaOf(red, green, blue);
-        out[kAlphaAt + k] = alpha;
+        uint64_t lumaBefore = luma * span, alphaBefore = a * span;
+        const uint64_t rest = across[k].rest;
+        // Inside the row when it has a rest (an edge past it has none): the
+        // part of the edge's own pixel before it.
+        const uint8_t* pixel = row + 4 * size_t{x};
+        const uint64_t part = rest != 0 ? pixel[3] * rest : 0;
+        const uint64_t pixelLuma = rest != 0 ? LumaOf(pixel[0], pixel[1], pixel[2]) : 0;
+        lumaBefore += pixelLuma * part;
+        alphaBefore += part;
+        out[kLumaAt + k] = lumaBefore;
+        out[kAlphaAt + k] = alphaBefore;
         if (k % (kCells / 2) == 0) {
             uint64_t* colour = &out[kColourAt + 3 * (k / (kCells / 2))];
-            colour[0] = red;
-            colour[1] = green;
-            colour[2] = blue;
+            colour[0] = r * span + (rest != 0 ? pixel[0] * part : 0);
+            colour[1] = g * span + (rest != 0 ? pixel[1] * part : 0);
+            colour[2] = b * span + (rest != 0 ? pixel[2] * part : 0);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "icon_image.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -102,46 +103,74 @@ bool CopyOut(const ByteView& bytes, uint64_t offset, uint64_t length, uint8_t* o
     return true;
 }
 
-// One row of colour bits as red, green, blue and alpha (opaque unless the
-// row holds alpha, 32 bits).
-void ColourRow(const uint8_t* bits, uint16_t bitCount, uint32_t width,
-               const uint8_t (&palette)[256][4], uint8_t* out) {
+// Palette colours as pixels, by whether the mask hides them: red, green,
+// blue and alpha (0 when hidden).
+using PaletteColours = uint8_t[2][256][4];
+
+// The mask's bits of a row, a pixel each from the high bit of the first
+// byte: `visit(x, hidden)` for each pixel.
+template <typename Visit>
+void ForEachMaskBit(const uint8_t* mask, uint32_t width, Visit visit) {
+    for (uint32_t x = 0; x < width; x += 8) {
+        uint32_t bits = mask[x / 8];
+        const uint32_t end = std::min(width, x + 8);
+        for (uint32_t i = x; i < end; ++i, bits <<= 1) {
+            visit(i, (bits >> 7) & 1);
+        }
+    }
+}
+
+// One row of a palette image of kBits (1, 4 or 8) a pixel, the first pixel
+// of each byte in its high bits, with its mask.
+template <uint32_t kBits>
+void PaletteRow(const uint8_t* bits, uint32_t width, const PaletteColours& palette,
+                const uint8_t* mask, uint8_t* out) {
+    constexpr uint32_t kPerByte = 8 / kBits;
+    ForEachMaskBit(mask, width, [&](uint32_t x, uint32_t hidden) {
+        const uint32_t shift = (kPerByte - 1 - x % kPerByte) * kBits;
+        const uint32_t index = (uint32_t{bits[x / kPerByte]} >> shift) & ((1u << kBits) - 1);
+        std::memcpy(out + 4 * size_t{x}, palette[hidden][index], 4);
+    });
+}
+
+void PaletteRow(const uint8_t* bits, uint16_t bitCount, uint32_t width,
+                const PaletteColours& palette, const uint8_t* mask, uint8_t* out) {
     switch (bitCount) {
-        case 32:
-            for (uint32_t x = 0; x < width; ++x, bits += 4, out += 4) {
-                out[0] = bits[2];
-                out[1] = bits[1];
-                out[2] = bits[0];
-                out[3] = bits[3];
-            }
-            return;
-        case 24:
-            for (uint32_t x = 0; x < width; ++x, bits += 3, out += 4) {
-                out[0] = bits[2];
-                out[1] = bits[1];
-                out[2] = bits[0];
-                out[3] = 0xFF;
-            }
-            return;
+        case 8:
+            return PaletteRow<8>(bits, width, palette, mask, out);
+        case 4:
+            return PaletteRow<4>(bits, width, palette, mask, out);
         default:
-            // Pixels fill each byte from its high bits down.
-            for (uint32_t x = 0; x < width; ++x, out += 4) {
-                const uint32_t bitIndex = x * bitCount;
-                const uint32_t shift = 8u - uint32_t{bitCount} - bitIndex % 8;
-                const uint32_t index = (uint32_t{bits[bitIndex / 8]} >> shift) & ((1u << bitCount) - 1);
-                std::memcpy(out, palette[index], 4);
-            }
-            return;
+            return PaletteRow<1>(bits, width, palette, mask, out);
+    }
+}
+
+// One row of 24 or 32 bits a pixel, blue, green and red (and alpha) each,
+// as red, green, blue and alpha (opaque for 24 bits).
+void ColourRow(const uint8_t* bits, uint16_t bitCount, uint32_t width, uint8_t* out) {
+    if (bitCount == 32) {
+        for (uint32_t x = 0; x < width; ++x, bits += 4, out += 4) {
+            out[0] = bits[2];
+            out[1] = bits[1];
+            out[2] = bits[0];
+            out[3] = bits[3];
+        }
+        return;
+    }
+    for (uint32_t x = 0; x < width; ++x, bits += 3, out += 4) {
+        out[0] = bits[2];
+        out[1] = bits[1];
+        out[2] = bits[0];
+        out[3] = 0xFF;
     }
 }
 
 // The mask's bit for each pixel of a row decides its alpha: set is
 // transparent.
 void MaskRow(const uint8_t* mask, uint32_t width, uint8_t* out) {
-    for (uint32_t x = 0; x < width; ++x) {
-        const bool transparent = ((mask[x / 8] >> (7 - x % 8)) & 1) != 0;
-        out[size_t{x} * 4 + 3] = transparent ? 0 : 0xFF;
-    }
+    ForEachMaskBit(mask, width, [&](uint32_t x, uint32_t hidden) {
+        out[size_t{x} * 4 + 3] = static_cast<uint8_t>(hidden - 1);
+    });
 }
 
 // Decodes into `pixels`; the size when the bitmap is one this decoder takes.
@@ -175,18 +204,22 @@ std::optional<ImageSize> DecodeBitmap(const ByteView& bytes, std::vector<uint8_t
     }
     // Palette entries are blue, green, red and a reserved byte; an index
     // past the palette shows black.
-    uint8_t entries[256][4] = {};
-    uint8_t stored[256 * 4];
-    if (!CopyOut(*palette, 0, paletteEntries * 4, stored)) {
-        return std::nullopt;
-    }
-    for (size_t i = 0; i < 256; ++i) {
-        if (i < paletteEntries) {
-            entries[i][0] = stored[i * 4 + 2];
-            entries[i][1] = stored[i * 4 + 1];
-            entries[i][2] = stored[i * 4];
+    PaletteColours colours = {};
+    if (bitCount <= 8) {
+        uint8_t stored[256 * 4];
+        if (!CopyOut(*palette, 0, paletteEntries * 4, stored)) {
+            return std::nullopt;
         }
-        entries[i][3] = 0xFF;
+        for (size_t i = 0; i < paletteEntries; ++i) {
+            for (uint8_t(&colour)[256][4] : colours) {
+                colour[i][0] = stored[i * 4 + 2];
+                colour[i][1] = stored[i * 4 + 1];
+                colour[i][2] = stored[i * 4];
+            }
+        }
+        for (size_t i = 0; i < (size_t{1} << bitCount); ++i) {
+            colours[0][i][3] = 0xFF;
+        }
     }
 
     const auto w = static_cast<uint32_t>(width);
@@ -198,19 +231,21 @@ std::optional<ImageSize> DecodeBitmap(const ByteView& bytes, std::vector<uint8_t
     // Bitmap rows are stored bottom row first.
     for (uint64_t y = 0; y < height; ++y) {
         uint8_t* out = &pixels[static_cast<size_t>(y) * rowBytes];
-        if (!CopyOut(*colors, (height - 1 - y) * colorStride, colorStride, colourBits)) {
+        if (!CopyOut(*colors, (height - 1 - y) * colorStride, colorStride, colourBits) ||
+            (bitCount != 32 &&
+             !CopyOut(*mask, (height - 1 - y) * maskStride, maskStride, maskBits))) {
             return std::nullopt;
         }
-        ColourRow(colourBits, bitCount, w, entries, out);
-        if (bitCount == 32) {
+        if (bitCount <= 8) {
+            PaletteRow(colourBits, bitCount, w, colours, maskBits, out);
+        } else if (bitCount == 24) {
+            ColourRow(colourBits, bitCount, w, out);
+            MaskRow(maskBits, w, out);
+        } else {
+            ColourRow(colourBits, bitCount, w, out);
             for (size_t x = 3; x < rowBytes; x += 4) {
                 anyAlpha |= out[x];
             }
-        } else {
-            if (!CopyOut(*mask, (height - 1 - y) * maskStride, maskStride, maskBits)) {
-                return std::nullopt;
-            }
-            MaskRow(maskBits, w, out);
         }
     }
     // Without an alpha channel (or with one that is all zero, as images made

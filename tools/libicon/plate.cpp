@@ -1,9 +1,15 @@
 #include "plate.h"
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vorn::icon {
 
@@ -33,6 +39,76 @@ int32_t Distance(const uint8_t* pixel, const Rgb& colour) {
                      std::abs(pixel[2] - colour.b)});
 }
 
+// Is `channel` within kSame of the plate's? 1 or 0.
+uint64_t Near(uint8_t channel, int32_t plate) {
+    return static_cast<uint32_t>(channel - plate + kSame) <= 2 * kSame ? 1 : 0;
+}
+
+// The solid pixels of a row (at most 64) as bits, its alpha added to
+// `total`.
+uint64_t SolidBits(const uint8_t* row, size_t width, uint64_t& total) {
+    uint64_t bits = 0;
+    size_t x = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time, each a 32-bit word with alpha in its top byte
+    // (x86 is little-endian): solid is at least kSolid << 24, compared as
+    // signed once the top bit is flipped.
+    const __m128i flip = _mm_set1_epi32(INT32_MIN);
+    const __m128i below = _mm_set1_epi32(static_cast<int32_t>((uint32_t{kSolid} << 24) - 1) ^ INT32_MIN);
+    __m128i alphas = _mm_setzero_si128();
+    for (; x + 4 <= width; x += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x));
+        const __m128i solid = _mm_cmpgt_epi32(_mm_xor_si128(pixels, flip), below);
+        bits |= uint64_t(static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(solid)))) << x;
+        alphas = _mm_add_epi32(alphas, _mm_srli_epi32(pixels, 24));
+    }
+    uint32_t lanes[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), alphas);
+    total += uint64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
+#endif
+    for (; x < width; ++x) {
+        const uint32_t alpha = row[4 * x + 3];
+        total += alpha;
+        bits |= uint64_t{alpha >= kSolid} << x;
+    }
+    return bits;
+}
+
+// The pixels of a row (at most 64) that show and have the plate's colour,
+// as bits.
+uint64_t PlateColouredBits(const uint8_t* row, size_t width, const Rgb& plate) {
+    uint64_t bits = 0;
+    size_t x = 0;
+#if defined(__SSE2__)
+    // Per byte the difference from the plate's colour (alpha from 0, so
+    // alpha itself), less kSame for the colours: a pixel is the plate's when
+    // its colour bytes come to 0 and its alpha does not.
+    const __m128i colour = _mm_set1_epi32(plate.r | plate.g << 8 | plate.b << 16);
+    const __m128i same = _mm_set1_epi32(kSame | kSame << 8 | kSame << 16);
+    const __m128i colourBytes = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i alphaByte = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 4 <= width; x += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x));
+        const __m128i apart =
+            _mm_or_si128(_mm_subs_epu8(pixels, colour), _mm_subs_epu8(colour, pixels));
+        const __m128i beyond = _mm_subs_epu8(apart, same);
+        const __m128i near = _mm_cmpeq_epi32(_mm_and_si128(beyond, colourBytes), zero);
+        const __m128i hidden = _mm_cmpeq_epi32(_mm_and_si128(beyond, alphaByte), zero);
+        const __m128i coloured = _mm_andnot_si128(hidden, near);
+        bits |= uint64_t(static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(coloured)))) << x;
+    }
+#endif
+    for (; x < width; ++x) {
+        // Each test as a bit, without a branch.
+        const uint8_t* pixel = row + 4 * x;
+        const uint64_t coloured = uint64_t{pixel[3] != 0} & Near(pixel[0], plate.r) &
+                                  Near(pixel[1], plate.g) & Near(pixel[2], plate.b);
+        bits |= coloured << x;
+    }
+    return bits;
+}
+
 // The side the search works at: larger images are reduced to it first.
 constexpr uint32_t kSearchSide = 64;
 
@@ -42,31 +118,80 @@ int32_t Median(std::vector<int32_t>& values) {
     return values[values.size() / 2];
 }
 
-// Does the plate (whose rim is `rim`) show on every side of what is left of
-// the drawing, its solid pixels that were not reached?
-bool Surrounded(const ImageView& image, const std::vector<uint8_t>& reached,
-                const std::vector<uint32_t>& rim) {
-    const size_t width = image.width;
-    size_t plateLeft = width, plateRight = 0, plateTop = image.height, plateBottom = 0;
-    for (size_t at : rim) {
-        plateLeft = std::min(plateLeft, at % width);
-        plateRight = std::max(plateRight, at % width);
-        plateTop = std::min(plateTop, at / width);
-        plateBottom = std::max(plateBottom, at / width);
+// Rows of a reduced image as bits, pixel x at bit x.
+using RowBits = std::array<uint64_t, kSearchSide>;
+
+int LowestBit(uint64_t bits) {
+    return __builtin_ctzll(bits);
+}
+
+int HighestBit(uint64_t bits) {
+    return 63 - __builtin_clzll(bits);
+}
+
+// The bits of `within` connected along the row to a bit of `seeds` (which
+// lie within it). Towards higher bits: adding the seeds carries through the
+// rest of each run and so flips it. Towards lower bits: spread by 1, 2, 4,
+// ... places through runs of `within` long enough to carry them.
+uint64_t SpreadAlongRow(uint64_t seeds, uint64_t within) {
+    const uint64_t up = (((within + seeds) ^ within) | seeds) & within;
+    uint64_t down = seeds;
+    uint64_t through = within;
+    for (unsigned step = 1; step < 64; step *= 2) {
+        down |= through & (down >> step);
+        through &= through >> step;
     }
-    size_t left = width, right = 0, top = image.height, bottom = 0;
-    for (size_t at = 0; at < reached.size(); ++at) {
-        if (reached[at] == 0 && image.rgba[at * 4 + 3] >= kSolid) {
-            left = std::min(left, at % width);
-            right = std::max(right, at % width);
-            top = std::min(top, at / width);
-            bottom = std::max(bottom, at / width);
+    return up | down;
+}
+
+// Spreads `reached` (within `within`) to all of `within` it connects to
+// through the four neighbours of each pixel: along each row, then to the
+// rows below and above, until nothing more is reached. A row is spread
+// again only when its neighbours reach into it.
+void Spread(RowBits& reached, const RowBits& within, size_t height) {
+    for (size_t y = 0; y < height; ++y) {
+        reached[y] = SpreadAlongRow(reached[y], within[y]);
+    }
+    bool grown = true;
+    while (grown) {
+        grown = false;
+        auto visit = [&](size_t y, uint64_t neighbour) {
+            const uint64_t fresh = neighbour & within[y] & ~reached[y];
+            if (fresh != 0) {
+                reached[y] = SpreadAlongRow(reached[y] | fresh, within[y]);
+                grown = true;
+            }
+        };
+        for (size_t y = 1; y < height; ++y) {
+            visit(y, reached[y - 1]);
+        }
+        for (size_t y = height - 1; y-- > 0;) {
+            visit(y, reached[y + 1]);
         }
     }
-    const size_t across = (plateRight - plateLeft + 1) / kLeastMarginDivisor;
-    const size_t down = (plateBottom - plateTop + 1) / kLeastMarginDivisor;
-    return left <= right && left >= plateLeft + across && right + across <= plateRight &&
-           top >= plateTop + down && bottom + down <= plateBottom;
+}
+
+// The box of the bits set in any row: left, right, top, bottom (inclusive);
+// nothing when none is.
+struct Box {
+    int left = 64, right = -1, top = 0, bottom = -1;
+};
+
+Box BoxOf(const RowBits& rows, size_t height) {
+    Box box;
+    uint64_t any = 0;
+    for (size_t y = 0; y < height; ++y) {
+        if (rows[y] != 0) {
+            box.top = box.bottom < 0 ? static_cast<int>(y) : box.top;
+            box.bottom = static_cast<int>(y);
+            any |= rows[y];
+        }
+    }
+    if (any != 0) {
+        box.left = LowestBit(any);
+        box.right = HighestBit(any);
+    }
+    return box;
 }
 
 }  // namespace
@@ -131,32 +256,40 @@ std::optional<ImageView> PlateSearch::Without(const ImageView& original) {
     const size_t width = image.width;
     const size_t height = image.height;
     const uint8_t* pixels = image.rgba;
+    auto alphaAt = [&](size_t x, size_t y) { return pixels[(y * width + x) * 4 + 3]; };
 
-    // The rim: the first and last solid pixel of every row and column, each
-    // looked for from its ends inwards. Line `line` of `lines`, `length`
-    // long, has its pixel i at at(line, i). Reduced, the image has at most
-    // kSearchSide^2 pixels, so 32 bits hold a pixel's place.
+    // Reduced, no side exceeds kSearchSide, so a row's pixels fit 64 bits.
+    RowBits solid{};
+    uint64_t total = 0;
+    for (size_t y = 0; y < height; ++y) {
+        solid[y] = SolidBits(pixels + y * width * 4, width, total);
+    }
+    // The rim: the first and last solid pixel of every row and column (a
+    // pixel may be counted more than once). A column's first solid pixel
+    // is where it turns up in no row above, its last likewise from below.
     std::vector<uint32_t>& rim = m_rim;
     rim.clear();
-    auto addEnds = [&](size_t lines, size_t length, auto at) {
-        for (size_t line = 0; line < lines; ++line) {
-            size_t first = 0;
-            while (first < length && pixels[at(line, first) * 4 + 3] < kSolid) {
-                ++first;
-            }
-            if (first == length) {
-                continue;
-            }
-            size_t last = length - 1;
-            while (pixels[at(line, last) * 4 + 3] < kSolid) {
-                --last;
-            }
-            rim.push_back(static_cast<uint32_t>(at(line, first)));
-            rim.push_back(static_cast<uint32_t>(at(line, last)));
-        }
+    RowBits rimBits{};
+    auto add = [&](size_t x, size_t y) {
+        rim.push_back(static_cast<uint32_t>(y * width + x));
+        rimBits[y] |= uint64_t{1} << x;
     };
-    addEnds(height, width, [&](size_t y, size_t x) { return y * width + x; });
-    addEnds(width, height, [&](size_t x, size_t y) { return y * width + x; });
+    for (size_t y = 0; y < height; ++y) {
+        if (solid[y] != 0) {
+            add(static_cast<size_t>(LowestBit(solid[y])), y);
+            add(static_cast<size_t>(HighestBit(solid[y])), y);
+        }
+    }
+    for (const bool downwards : {true, false}) {
+        uint64_t seen = 0;
+        for (size_t i = 0; i < height; ++i) {
+            const size_t y = downwards ? i : height - 1 - i;
+            for (uint64_t fresh = solid[y] & ~seen; fresh != 0; fresh &= fresh - 1) {
+                add(static_cast<size_t>(LowestBit(fresh)), y);
+            }
+            seen |= solid[y];
+        }
+    }
     if (rim.empty()) {
         return std::nullopt;
     }
@@ -178,67 +311,59 @@ std::optional<ImageView> PlateSearch::Without(const ImageView& original) {
         return std::nullopt;
     }
 
-    // Spread from the rim through the plate's colour, four neighbours at a
-    // time; what is reached is the plate and becomes transparent.
-    std::vector<uint8_t>& reached = m_reached;
-    reached.assign(width * height, 0);
-    std::vector<uint32_t>& pending = m_pending;
-    pending.clear();
+    // Spread from the rim through the plate's colour, from each pixel to its
+    // four neighbours; what is reached is the plate and becomes transparent.
+    RowBits plateColoured{};
+    for (size_t y = 0; y < height; ++y) {
+        plateColoured[y] = PlateColouredBits(pixels + y * width * 4, width, plate);
+    }
+    RowBits reached{};
+    for (size_t y = 0; y < height; ++y) {
+        reached[y] = rimBits[y] & plateColoured[y];
+    }
+    Spread(reached, plateColoured, height);
+
     uint64_t removed = 0;
-    auto reach = [&](size_t at) {
-        if (reached[at] == 0 && pixels[at * 4 + 3] != 0 &&
-            Distance(&pixels[at * 4], plate) <= kSame) {
-            reached[at] = 1;
-            removed += pixels[at * 4 + 3];
-            pending.push_back(static_cast<uint32_t>(at));
-        }
-    };
-    for (size_t at : rim) {
-        reach(at);
-    }
-    while (!pending.empty()) {
-        const size_t at = pending.back();
-        pending.pop_back();
-        const size_t x = at % width;
-        if (x > 0) {
-            reach(at - 1);
-        }
-        if (x + 1 < width) {
-            reach(at + 1);
-        }
-        if (at >= width) {
-            reach(at - width);
-        }
-        if (at + width < width * height) {
-            reach(at + width);
+    for (size_t y = 0; y < height; ++y) {
+        for (uint64_t bits = reached[y]; bits != 0; bits &= bits - 1) {
+            removed += alphaAt(static_cast<size_t>(LowestBit(bits)), y);
         }
     }
-    uint64_t total = 0;
-    for (size_t i = 3; i < width * height * 4; i += 4) {
-        total += pixels[i];
+    if (removed * 64 < total * kLeastPlate || (total - removed) * 64 < total * kLeastDrawing) {
+        return std::nullopt;
     }
-    if (removed * 64 < total * kLeastPlate || (total - removed) * 64 < total * kLeastDrawing ||
-        !Surrounded(image, reached, rim)) {
+    // The plate shows on every side of what is left of the drawing (its
+    // solid pixels not reached), by a part of the plate's size; the plate
+    // spans what its rim does, which is every solid pixel.
+    RowBits left{};
+    for (size_t y = 0; y < height; ++y) {
+        left[y] = solid[y] & ~reached[y];
+    }
+    const Box plateBox = BoxOf(solid, height);
+    const Box drawing = BoxOf(left, height);
+    const int across = (plateBox.right - plateBox.left + 1) / static_cast<int>(kLeastMarginDivisor);
+    const int down = (plateBox.bottom - plateBox.top + 1) / static_cast<int>(kLeastMarginDivisor);
+    if (drawing.left > drawing.right || drawing.left < plateBox.left + across ||
+        drawing.right + across > plateBox.right || drawing.top < plateBox.top + down ||
+        drawing.bottom + down > plateBox.bottom) {
         return std::nullopt;
     }
     // The drawing's pixels along the plate mix both colours, as an
     // antialiased edge over nothing would show through: they keep half
     // their alpha.
     m_drawing.assign(pixels, pixels + width * height * 4);
+    const uint64_t inRow = width == 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1;
     for (size_t y = 0; y < height; ++y) {
-        for (size_t x = 0; x < width; ++x) {
-            const size_t at = y * width + x;
-            uint8_t& alpha = m_drawing[at * 4 + 3];
-            if (reached[at] != 0) {
-                alpha = 0;
-                continue;
-            }
-            const bool bordersPlate =
-                (x > 0 && reached[at - 1] != 0) || (x + 1 < width && reached[at + 1] != 0) ||
-                (y > 0 && reached[at - width] != 0) || (y + 1 < height && reached[at + width] != 0);
-            if (bordersPlate) {
-                alpha = static_cast<uint8_t>(alpha / 2);
-            }
+        const uint64_t beside = (reached[y] << 1) | (reached[y] >> 1) |
+                                (y > 0 ? reached[y - 1] : 0) |
+                                (y + 1 < height ? reached[y + 1] : 0);
+        uint8_t* row = &m_drawing[y * width * 4];
+        for (uint64_t bits = reached[y]; bits != 0; bits &= bits - 1) {
+            row[static_cast<size_t>(LowestBit(bits)) * 4 + 3] = 0;
+        }
+        for (uint64_t bits = beside & ~reached[y] & inRow; bits != 0; bits &= bits - 1) {
+            uint8_t& alpha = row[static_cast<size_t>(LowestBit(bits)) * 4 + 3];
+            alpha = static_cast<uint8_t>(alpha / 2);
         }
     }
     return ImageView(image.width, image.height, m_drawing.data());

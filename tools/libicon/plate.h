@@ -35,9 +35,7 @@ class PlateSearch {
 
     std::vector<uint8_t> m_reduced;
     std::vector<uint8_t> m_drawing;
-    std::vector<uint8_t> m_reached;
     std::vector<uint32_t> m_rim;
-    std::vector<uint32_t> m_pending;
     std::vector<int32_t> m_channel;
 };
 
