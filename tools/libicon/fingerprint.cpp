@@ -20,13 +20,12 @@ constexpr uint32_t kBackground = 128;
 constexpr int64_t kWeakDivisor = 8;
 constexpr uint64_t kUsedBits = (uint64_t{1} << kCoefficients) - 1;
 
+// The bits set, summed in ever wider fields.
 int Popcount(uint64_t bits) {
-    int count = 0;
-    while (bits != 0) {
-        bits &= bits - 1;
-        ++count;
-    }
-    return count;
+    bits -= (bits >> 1) & 0x5555555555555555u;
+    bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<int>((bits * 0x0101010101010101u) >> 56);
 }
 
 int ColourPart(uint64_t colour, size_t quadrant, size_t part) {

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -107,6 +108,61 @@ uint64_t PlateColouredBits(const uint8_t* row, size_t width, const Rgb& plate) {
         bits |= coloured << x;
     }
     return bits;
+}
+
+#if defined(__SSE2__)
+// Per pixel of four, all ones where its bit of the low four of `bits` is set.
+__m128i LaneMasks(uint64_t bits) {
+    const __m128i lanes = _mm_set_epi32(8, 4, 2, 1);
+    const __m128i spread = _mm_set1_epi32(static_cast<int32_t>(bits & 0xF));
+    return _mm_cmpeq_epi32(_mm_and_si128(spread, lanes), lanes);
+}
+#endif
+
+// The alpha of the pixels of a row (at most 64) whose bits are set.
+uint64_t AlphaOf(const uint8_t* row, size_t width, uint64_t bits) {
+    uint64_t sum = 0;
+    size_t x = 0;
+#if defined(__SSE2__)
+    __m128i sums = _mm_setzero_si128();
+    for (; x + 4 <= width; x += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x));
+        sums = _mm_add_epi32(sums, _mm_and_si128(_mm_srli_epi32(pixels, 24), LaneMasks(bits >> x)));
+    }
+    uint32_t lanes[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), sums);
+    sum = uint64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
+#endif
+    for (; x < width; ++x) {
+        sum += ((bits >> x) & 1) * row[4 * x + 3];
+    }
+    return sum;
+}
+
+// A row of the drawing: the pixels of `row` (at most 64), transparent where
+// `plate` has their bit, at half their alpha where `edge` has.
+void DrawingRow(const uint8_t* row, size_t width, uint64_t plate, uint64_t edge, uint8_t* out) {
+    size_t x = 0;
+#if defined(__SSE2__)
+    const __m128i colours = _mm_set1_epi32(0x00FFFFFF);
+    for (; x + 4 <= width; x += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x));
+        const __m128i alpha = _mm_srli_epi32(pixels, 24);
+        const __m128i halved = LaneMasks(edge >> x);
+        __m128i kept = _mm_or_si128(_mm_and_si128(halved, _mm_srli_epi32(alpha, 1)),
+                                    _mm_andnot_si128(halved, alpha));
+        kept = _mm_andnot_si128(LaneMasks(plate >> x), kept);
+        const __m128i drawn = _mm_or_si128(_mm_and_si128(pixels, colours), _mm_slli_epi32(kept, 24));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), drawn);
+    }
+#endif
+    for (; x < width; ++x) {
+        std::memcpy(out + 4 * x, row + 4 * x, 3);
+        const uint8_t alpha = row[4 * x + 3];
+        out[4 * x + 3] = ((plate >> x) & 1) != 0  ? 0
+                         : ((edge >> x) & 1) != 0 ? static_cast<uint8_t>(alpha / 2)
+                                                  : alpha;
+    }
 }
 
 // The side the search works at: larger images are reduced to it first.
@@ -256,7 +312,6 @@ std::optional<ImageView> PlateSearch::Without(const ImageView& original) {
     const size_t width = image.width;
     const size_t height = image.height;
     const uint8_t* pixels = image.rgba;
-    auto alphaAt = [&](size_t x, size_t y) { return pixels[(y * width + x) * 4 + 3]; };
 
     // Reduced, no side exceeds kSearchSide, so a row's pixels fit 64 bits.
     RowBits solid{};
@@ -325,9 +380,7 @@ std::optional<ImageView> PlateSearch::Without(const ImageView& original) {
 
     uint64_t removed = 0;
     for (size_t y = 0; y < height; ++y) {
-        for (uint64_t bits = reached[y]; bits != 0; bits &= bits - 1) {
-            removed += alphaAt(static_cast<size_t>(LowestBit(bits)), y);
-        }
+        removed += AlphaOf(pixels + y * width * 4, width, reached[y]);
     }
     if (removed * 64 < total * kLeastPlate || (total - removed) * 64 < total * kLeastDrawing) {
         return std::nullopt;
@@ -351,20 +404,13 @@ std::optional<ImageView> PlateSearch::Without(const ImageView& original) {
     // The drawing's pixels along the plate mix both colours, as an
     // antialiased edge over nothing would show through: they keep half
     // their alpha.
-    m_drawing.assign(pixels, pixels + width * height * 4);
-    const uint64_t inRow = width == 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1;
+    m_drawing.resize(width * height * 4);
     for (size_t y = 0; y < height; ++y) {
         const uint64_t beside = (reached[y] << 1) | (reached[y] >> 1) |
                                 (y > 0 ? reached[y - 1] : 0) |
                                 (y + 1 < height ? reached[y + 1] : 0);
-        uint8_t* row = &m_drawing[y * width * 4];
-        for (uint64_t bits = reached[y]; bits != 0; bits &= bits - 1) {
-            row[static_cast<size_t>(LowestBit(bits)) * 4 + 3] = 0;
-        }
-        for (uint64_t bits = beside & ~reached[y] & inRow; bits != 0; bits &= bits - 1) {
-            uint8_t& alpha = row[static_cast<size_t>(LowestBit(bits)) * 4 + 3];
-            alpha = static_cast<uint8_t>(alpha / 2);
-        }
+        DrawingRow(pixels + y * width * 4, width, reached[y], beside & ~reached[y],
+                   &m_drawing[y * width * 4]);
     }
     return ImageView(image.width, image.height, m_drawing.data());
 }
