@@ -168,10 +168,25 @@ void DrawingRow(const uint8_t* row, size_t width, uint64_t plate, uint64_t edge,
 // The side the search works at: larger images are reduced to it first.
 constexpr uint32_t kSearchSide = 64;
 
-int32_t Median(std::vector<int32_t>& values) {
-    std::nth_element(values.begin(),
-                     values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
-    return values[values.size() / 2];
+// The median of each colour channel of the pixels at `places` (the value
+// the middle one has when they are sorted), counted by value.
+Rgb MedianColour(const uint8_t* pixels, const std::vector<uint32_t>& places) {
+    uint32_t counts[3][256] = {};
+    for (const uint32_t at : places) {
+        for (size_t c = 0; c < 3; ++c) {
+            ++counts[c][pixels[size_t{at} * 4 + c]];
+        }
+    }
+    int32_t median[3] = {};
+    for (size_t c = 0; c < 3; ++c) {
+        size_t below = 0;
+        int32_t value = 0;
+        while ((below += counts[c][value]) <= places.size() / 2) {
+            ++value;
+        }
+        median[c] = value;
+    }
+    return Rgb{median[0], median[1], median[2]};
 }
 
 // Rows of a reduced image as bits, pixel x at bit x.
@@ -348,16 +363,7 @@ std::optional<ImageView> PlateSearch::Without(const ImageView& original) {
     if (rim.empty()) {
         return std::nullopt;
     }
-    std::vector<int32_t>& channel = m_channel;
-    channel.resize(rim.size());
-    Rgb plate{};
-    for (int32_t* component : {&plate.r, &plate.g, &plate.b}) {
-        const size_t c = static_cast<size_t>(component - &plate.r);
-        for (size_t i = 0; i < rim.size(); ++i) {
-            channel[i] = pixels[size_t{rim[i]} * 4 + c];
-        }
-        *component = Median(channel);
-    }
+    const Rgb plate = MedianColour(pixels, rim);
     const size_t uniform =
         static_cast<size_t>(std::count_if(rim.begin(), rim.end(), [&](size_t at) {
             return Distance(&pixels[at * 4], plate) <= kSame;

@@ -36,7 +36,6 @@ class PlateSearch {
     std::vector<uint8_t> m_reduced;
     std::vector<uint8_t> m_drawing;
     std::vector<uint32_t> m_rim;
-    std::vector<int32_t> m_channel;
 };
 
 }  // namespace vorn::icon

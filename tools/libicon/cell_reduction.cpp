@@ -1,0 +1,230 @@
+// The reduction of an icon's square to cells (icon_alignment.h), a row of
+// cells at a time: the pixel rows under it are summed pixel by pixel, each
+// weighed by how much of it lies in the row of cells (its band), and the
+// band is then summed along, each pixel weighed by how much of it lies in
+// each cell. Every weight is an overlap in units where a pixel spans
+// kPixelSpan and a cell the square's side, so the sums are exact integers.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "icon_alignment.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vorn::icon {
+
+namespace {
+
+constexpr int64_t kPixelSpan = kSubpixels * static_cast<int64_t>(kCells);
+// Red, green and blue times alpha, and alpha.
+constexpr size_t kPlanes = 4;
+constexpr size_t kEdgeCount = kCells + 1;
+
+// Rounded to the nearest, halves away from zero.
+int64_t RoundDiv(int64_t value, int64_t divisor) {
+    return value >= 0 ? (value + divisor / 2) / divisor : -((-value + divisor / 2) / divisor);
+}
+
+// Where the edges between cells (kCells + 1 of them, the square's own
+// included) fall along an axis: `rest` units into pixel `index`. An edge
+// before the image is at the start of pixel 0, one past it at the start of
+// pixel `length`.
+struct Edge {
+    uint32_t index;
+    uint32_t rest;
+
+    int64_t Position() const { return int64_t{index} * kPixelSpan + rest; }
+};
+using Edges = std::array<Edge, kEdgeCount>;
+
+Edges EdgesAlong(int64_t start, int64_t side, uint32_t length) {
+    const int64_t origin = start * static_cast<int64_t>(kCells);
+    const int64_t end = int64_t{length} * kPixelSpan;
+    Edges edges{};
+    for (size_t k = 0; k < kEdgeCount; ++k) {
+        const int64_t at = origin + static_cast<int64_t>(k) * side;
+        if (at <= 0) {
+            edges[k] = {0, 0};
+        } else if (at >= end) {
+            edges[k] = {length, 0};
+        } else {
+            edges[k] = {static_cast<uint32_t>(at / kPixelSpan),
+                        static_cast<uint32_t>(at % kPixelSpan)};
+        }
+    }
+    return edges;
+}
+
+// Adds `count` pixels of a row, each times `weight` (at most kPixelSpan), to
+// the band: per pixel its four planes.
+template <typename Sum>
+void AddPixels(const uint8_t* pixels, size_t count, uint32_t weight, Sum* band) {
+    for (size_t x = 0; x < count; ++x) {
+        const uint8_t* pixel = pixels + 4 * x;
+        const Sum alpha = pixel[3];
+        Sum* sums = band + kPlanes * x;
+        sums[0] += pixel[0] * alpha * weight;
+        sums[1] += pixel[1] * alpha * weight;
+        sums[2] += pixel[2] * alpha * weight;
+        sums[3] += alpha * weight;
+    }
+}
+
+void AddRow(const uint8_t* pixels, size_t count, uint32_t weight, uint64_t* band) {
+    AddPixels(pixels, count, weight, band);
+}
+
+// With SSE2 four pixels at a time: products of bytes in 16 bits (255 * 255
+// fits), times the weight in 32.
+void AddRow(const uint8_t* pixels, size_t count, uint32_t weight, uint32_t* band) {
+    size_t x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    // Per pixel: alpha for the colours, 1 for alpha itself.
+    const __m128i colours = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+    const __m128i one = _mm_set_epi16(1, 0, 0, 0, 1, 0, 0, 0);
+    const __m128i times = _mm_set1_epi16(static_cast<int16_t>(weight));
+    for (; x + 4 <= count; x += 4) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 4 * x));
+        __m128i* sums = reinterpret_cast<__m128i*>(band + kPlanes * x);
+        for (const __m128i two : {_mm_unpacklo_epi8(four, zero), _mm_unpackhi_epi8(four, zero)}) {
+            const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(two, 0xFF), 0xFF);
+            const __m128i by = _mm_or_si128(_mm_and_si128(alpha, colours), one);
+            const __m128i planes = _mm_mullo_epi16(two, by);
+            const __m128i low = _mm_mullo_epi16(planes, times);
+            const __m128i high = _mm_mulhi_epu16(planes, times);
+            _mm_storeu_si128(sums, _mm_add_epi32(_mm_loadu_si128(sums), _mm_unpacklo_epi16(low, high)));
+            ++sums;
+            _mm_storeu_si128(sums, _mm_add_epi32(_mm_loadu_si128(sums), _mm_unpackhi_epi16(low, high)));
+            ++sums;
+        }
+    }
+#endif
+    AddPixels(pixels + 4 * x, count - x, weight, band + kPlanes * x);
+}
+
+// The weighted sums of each cell of a band, plane after plane, summed along
+// it: a cell's is what lies before its right edge less what lies before its
+// left one.
+using BandCells = std::array<std::array<int64_t, kPlanes>, kCells>;
+
+template <typename Sum>
+BandCells AlongBand(const Sum* band, const Edges& across) {
+    BandCells cells;
+    uint64_t passed[kPlanes] = {};
+    uint64_t last[kPlanes] = {};
+    const uint32_t first = across[0].index;
+    uint32_t x = first;
+    for (size_t k = 0; k < kEdgeCount; ++k) {
+        for (const uint32_t end = across[k].index; x < end; ++x) {
+            const Sum* pixel = band + kPlanes * (x - first);
+            for (size_t p = 0; p < kPlanes; ++p) {
+                passed[p] += pixel[p];
+            }
+        }
+        uint64_t before[kPlanes];
+        for (size_t p = 0; p < kPlanes; ++p) {
+            before[p] = passed[p] * kPixelSpan;
+        }
+        // Inside the band when it has a rest (an edge past it has none).
+        if (const uint64_t rest = across[k].rest; rest != 0) {
+            const Sum* pixel = band + kPlanes * (x - first);
+            for (size_t p = 0; p < kPlanes; ++p) {
+                before[p] += pixel[p] * rest;
+            }
+        }
+        if (k > 0) {
+            for (size_t p = 0; p < kPlanes; ++p) {
+                cells[k - 1][p] = static_cast<int64_t>(before[p] - last[p]);
+            }
+        }
+        std::copy_n(before, kPlanes, last);
+    }
+    return cells;
+}
+
+// The cells with sums of type Sum in the bands: each of a band's pixels is
+// at most the square's side times 255 * 255.
+template <typename Sum>
+Cells Reduce(const ImageView& image, const Square& square, uint32_t background, Sum* band) {
+    const Edges across = EdgesAlong(square.left, square.side, image.width);
+    const Edges down = EdgesAlong(square.top, square.side, image.height);
+    const uint32_t first = across[0].index;
+    const size_t count = across[kCells].index + (across[kCells].rest != 0 ? 1 : 0) - first;
+
+    // Every cell weighs side * side units in all, transparent where it lies
+    // beyond the image; laid over the background, what its alpha leaves
+    // shows the background. Colour sums are in 255ths (alpha's unit), so a
+    // cell's average red is its sum over `whole`.
+    const int64_t whole = square.side * square.side * 255;
+    // The luma of a cell is at most 255 * 1000 * whole; shifted to fit 20 bits.
+    int shift = 0;
+    while ((int64_t{255} * 1000 * whole) >> shift >= (int64_t{1} << 20)) {
+        ++shift;
+    }
+    Cells cells;
+    std::array<std::array<int64_t, 3>, 4> quadrants{};
+    for (size_t cy = 0; cy < kCells; ++cy) {
+        // The pixel rows the band covers, each by its overlap with it.
+        const int64_t top = down[cy].Position();
+        const int64_t bottom = down[cy + 1].Position();
+        const uint32_t endRow = down[cy + 1].index + (down[cy + 1].rest != 0 ? 1 : 0);
+        std::fill(band, band + kPlanes * count, Sum{0});
+        for (uint32_t y = down[cy].index; y < endRow; ++y) {
+            const int64_t weight = std::min(int64_t{y + 1} * kPixelSpan, bottom) -
+                                   std::max(int64_t{y} * kPixelSpan, top);
+            if (weight > 0) {
+                AddRow(image.rgba + (size_t{y} * image.width + first) * 4, count,
+                            static_cast<uint32_t>(weight), band);
+            }
+        }
+        const BandCells sums = AlongBand(band, across);
+        // The quadrants' colours, the left half of the band and the right.
+        for (size_t half = 0; half < 2; ++half) {
+            int64_t red = 0, green = 0, blue = 0;
+            for (size_t cx = half * kCells / 2; cx < (half + 1) * kCells / 2; ++cx) {
+                const std::array<int64_t, kPlanes>& cell = sums[cx];
+                const int64_t shown = int64_t{background} * (whole - cell[3]);
+                const int64_t r = cell[0] + shown;
+                const int64_t g = cell[1] + shown;
+                const int64_t b = cell[2] + shown;
+                cells.luma[cy * kCells + cx] =
+                    static_cast<int32_t>((299 * r + 587 * g + 114 * b) >> shift);
+                red += r;
+                green += g;
+                blue += b;
+            }
+            std::array<int64_t, 3>& quadrant = quadrants[(cy >= kCells / 2 ? 2 : 0) + half];
+            quadrant[0] += red;
+            quadrant[1] += green;
+            quadrant[2] += blue;
+        }
+    }
+    const int64_t quadrantWhole = whole * static_cast<int64_t>(kCells * kCells / 4);
+    for (size_t q = 0; q < 4; ++q) {
+        cells.quadrants[q].r = static_cast<int32_t>(RoundDiv(quadrants[q][0], quadrantWhole));
+        cells.quadrants[q].g = static_cast<int32_t>(RoundDiv(quadrants[q][1], quadrantWhole));
+        cells.quadrants[q].b = static_cast<int32_t>(RoundDiv(quadrants[q][2], quadrantWhole));
+    }
+    return cells;
+}
+
+}  // namespace
+
+Cells ReduceToCells(const ImageView& image, const Square& square, uint32_t background) {
+    // A band's pixel sums fit 32 bits while the square's side (the most a
+    // band's rows can weigh) times 255 * 255 does, as for images up to
+    // about 1000 pixels; beyond, 64.
+    if (uint64_t(square.side) * 255 * 255 <= UINT32_MAX) {
+        uint32_t band[kMaxIconSide * kPlanes];
+        return Reduce<uint32_t>(image, square, background, band);
+    }
+    std::vector<uint64_t> band(size_t{kMaxIconSide} * kPlanes);
+    return Reduce<uint64_t>(image, square, background, band.data());
+}
+
+}  // namespace vorn::icon
