@@ -113,7 +113,7 @@ void AddRow(const uint8_t* pixels, size_t count, uint32_t weight, uint32_t* band
 using BandCells = std::array<std::array<int64_t, kPlanes>, kCells>;
 
 template <typename Sum>
-BandCells AlongBand(const Sum* band, const Edges& across) {
+BandCells SumAlong(const Sum* band, const Edges& across) {
     BandCells cells;
     uint64_t passed[kPlanes] = {};
     uint64_t last[kPlanes] = {};
@@ -145,6 +145,59 @@ BandCells AlongBand(const Sum* band, const Edges& across) {
         std::copy_n(before, kPlanes, last);
     }
     return cells;
+}
+
+BandCells AlongBand(const uint64_t* band, const Edges& across) {
+    return SumAlong(band, across);
+}
+
+// With SSE2 a pixel's four planes two by two in 64 bits: red and blue in one
+// register, green and alpha in another.
+BandCells AlongBand(const uint32_t* band, const Edges& across) {
+#if defined(__SSE2__)
+    BandCells cells;
+    const __m128i low = _mm_set_epi32(0, -1, 0, -1);
+    __m128i redBlue = _mm_setzero_si128();
+    __m128i greenAlpha = _mm_setzero_si128();
+    __m128i lastRedBlue = _mm_setzero_si128();
+    __m128i lastGreenAlpha = _mm_setzero_si128();
+    const uint32_t first = across[0].index;
+    uint32_t x = first;
+    auto load = [&](uint32_t at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(band + kPlanes * (at - first)));
+    };
+    for (size_t k = 0; k < kEdgeCount; ++k) {
+        for (const uint32_t end = across[k].index; x < end; ++x) {
+            const __m128i pixel = load(x);
+            redBlue = _mm_add_epi64(redBlue, _mm_and_si128(pixel, low));
+            greenAlpha = _mm_add_epi64(greenAlpha, _mm_srli_epi64(pixel, 32));
+        }
+        __m128i beforeRedBlue = _mm_slli_epi64(redBlue, 10);
+        __m128i beforeGreenAlpha = _mm_slli_epi64(greenAlpha, 10);
+        static_assert(kPixelSpan == 1 << 10, "a pixel spans 2^10 units");
+        // Inside the band when it has a rest (an edge past it has none).
+        if (const uint32_t rest = across[k].rest; rest != 0) {
+            const __m128i pixel = load(x);
+            const __m128i times = _mm_set1_epi32(static_cast<int32_t>(rest));
+            beforeRedBlue = _mm_add_epi64(beforeRedBlue, _mm_mul_epu32(pixel, times));
+            beforeGreenAlpha =
+                _mm_add_epi64(beforeGreenAlpha, _mm_mul_epu32(_mm_srli_epi64(pixel, 32), times));
+        }
+        if (k > 0) {
+            int64_t planes[4];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(planes),
+                             _mm_sub_epi64(beforeRedBlue, lastRedBlue));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(planes + 2),
+                             _mm_sub_epi64(beforeGreenAlpha, lastGreenAlpha));
+            cells[k - 1] = {planes[0], planes[2], planes[1], planes[3]};
+        }
+        lastRedBlue = beforeRedBlue;
+        lastGreenAlpha = beforeGreenAlpha;
+    }
+    return cells;
+#else
+    return SumAlong(band, across);
+#endif
 }
 
 // The cells with sums of type Sum in the bands: each of a band's pixels is

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vorn::icon {
 
 namespace {
@@ -56,7 +60,23 @@ Square VisibleSquare(const ImageView& image) {
     for (uint32_t y = 0; y < image.height; ++y) {
         const uint8_t* pixels = image.rgba + size_t{y} * image.width * 4;
         uint32_t row = 0;
-        for (uint32_t x = 0; x < image.width; ++x) {
+        uint32_t x = 0;
+#if defined(__SSE2__)
+        // Four pixels at a time: alpha is the top byte of each (x86 is
+        // little-endian).
+        __m128i sums = _mm_setzero_si128();
+        for (; x + 4 <= image.width; x += 4) {
+            const __m128i alpha = _mm_srli_epi32(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 4 * size_t{x})), 24);
+            __m128i* column = reinterpret_cast<__m128i*>(&columns[x]);
+            _mm_storeu_si128(column, _mm_add_epi32(_mm_loadu_si128(column), alpha));
+            sums = _mm_add_epi32(sums, alpha);
+        }
+        uint32_t lanes[4];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), sums);
+        row = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+#endif
+        for (; x < image.width; ++x) {
             const uint8_t alpha = pixels[4 * size_t{x} + 3];
             columns[x] += alpha;
             row += alpha;

@@ -7,6 +7,10 @@
 
 #include "png_decode.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vorn::icon {
 
 namespace {
@@ -149,7 +153,22 @@ void PaletteRow(const uint8_t* bits, uint16_t bitCount, uint32_t width,
 // as red, green, blue and alpha (opaque for 24 bits).
 void ColourRow(const uint8_t* bits, uint16_t bitCount, uint32_t width, uint8_t* out) {
     if (bitCount == 32) {
-        for (uint32_t x = 0; x < width; ++x, bits += 4, out += 4) {
+        uint32_t x = 0;
+#if defined(__SSE2__)
+        // Four pixels at a time, each a 32-bit word (x86 is little-endian):
+        // blue and red exchanged.
+        const __m128i kept = _mm_set1_epi32(static_cast<int32_t>(0xFF00FF00u));
+        const __m128i low = _mm_set1_epi32(0xFF);
+        for (; x + 4 <= width; x += 4, bits += 16, out += 16) {
+            const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bits));
+            const __m128i swapped = _mm_or_si128(
+                _mm_and_si128(four, kept),
+                _mm_or_si128(_mm_and_si128(_mm_srli_epi32(four, 16), low),
+                             _mm_slli_epi32(_mm_and_si128(four, low), 16)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), swapped);
+        }
+#endif
+        for (; x < width; ++x, bits += 4, out += 4) {
             out[0] = bits[2];
             out[1] = bits[1];
             out[2] = bits[0];
