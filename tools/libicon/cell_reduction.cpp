@@ -59,52 +59,73 @@ Edges EdgesAlong(int64_t start, int64_t side, uint32_t length) {
     return edges;
 }
 
-// Adds `count` pixels of a row, each times `weight` (at most kPixelSpan), to
-// the band: per pixel its four planes.
+// The pixel rows under a row of cells (at most side / kPixelSpan + 2 of
+// them, and the side is at most 17 / 16 of kMaxIconSide pixels), each from
+// the first pixel any cell reaches, and how much of each lies in it (at most
+// kPixelSpan).
+constexpr size_t kMaxBandRows = kMaxIconSide * 17 / 16 / kCells + 2;
+struct BandRows {
+    std::array<const uint8_t*, kMaxBandRows> pixels;
+    std::array<uint32_t, kMaxBandRows> weights;
+    size_t count = 0;
+};
+
+// The band's sums per pixel (`count` of them), its four planes each: each
+// row's pixel times the row's weight.
 template <typename Sum>
-void AddPixels(const uint8_t* pixels, size_t count, uint32_t weight, Sum* band) {
-    for (size_t x = 0; x < count; ++x) {
-        const uint8_t* pixel = pixels + 4 * x;
-        const Sum alpha = pixel[3];
-        Sum* sums = band + kPlanes * x;
-        sums[0] += pixel[0] * alpha * weight;
-        sums[1] += pixel[1] * alpha * weight;
-        sums[2] += pixel[2] * alpha * weight;
-        sums[3] += alpha * weight;
+void SumPixels(const BandRows& rows, size_t from, size_t count, Sum* band) {
+    for (size_t x = from; x < count; ++x) {
+        Sum sums[kPlanes] = {};
+        for (size_t r = 0; r < rows.count; ++r) {
+            const uint8_t* pixel = rows.pixels[r] + 4 * x;
+            const Sum weighed = Sum{pixel[3]} * rows.weights[r];
+            sums[0] += pixel[0] * weighed;
+            sums[1] += pixel[1] * weighed;
+            sums[2] += pixel[2] * weighed;
+            sums[3] += weighed;
+        }
+        std::copy_n(sums, kPlanes, band + kPlanes * x);
     }
 }
 
-void AddRow(const uint8_t* pixels, size_t count, uint32_t weight, uint64_t* band) {
-    AddPixels(pixels, count, weight, band);
+void SumBand(const BandRows& rows, size_t count, uint64_t* band) {
+    SumPixels(rows, 0, count, band);
 }
 
-// With SSE2 four pixels at a time: products of bytes in 16 bits (255 * 255
-// fits), times the weight in 32.
-void AddRow(const uint8_t* pixels, size_t count, uint32_t weight, uint32_t* band) {
+// With SSE2 four pixels at a time, their sums kept in registers down the
+// rows: products of bytes in 16 bits (255 * 255 fits), times the weight in
+// 32.
+void SumBand(const BandRows& rows, size_t count, uint32_t* band) {
     size_t x = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     // Per pixel: alpha for the colours, 1 for alpha itself.
     const __m128i colours = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
     const __m128i one = _mm_set_epi16(1, 0, 0, 0, 1, 0, 0, 0);
-    const __m128i times = _mm_set1_epi16(static_cast<int16_t>(weight));
     for (; x + 4 <= count; x += 4) {
-        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 4 * x));
-        __m128i* sums = reinterpret_cast<__m128i*>(band + kPlanes * x);
-        for (const __m128i two : {_mm_unpacklo_epi8(four, zero), _mm_unpackhi_epi8(four, zero)}) {
-            const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(two, 0xFF), 0xFF);
-            const __m128i by = _mm_or_si128(_mm_and_si128(alpha, colours), one);
-            const __m128i planes = _mm_mullo_epi16(two, by);
-            const __m128i low = _mm_mullo_epi16(planes, times);
-            const __m128i high = _mm_mulhi_epu16(planes, times);
-            _mm_storeu_si128(sums, _mm_add_epi32(_mm_loadu_si128(sums), _mm_unpacklo_epi16(low, high)));
-            ++sums;
-            _mm_storeu_si128(sums, _mm_add_epi32(_mm_loadu_si128(sums), _mm_unpackhi_epi16(low, high)));
-            ++sums;
+        __m128i sums[4] = {zero, zero, zero, zero};
+        for (size_t r = 0; r < rows.count; ++r) {
+            const __m128i four =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.pixels[r] + 4 * x));
+            const __m128i times = _mm_set1_epi16(static_cast<int16_t>(rows.weights[r]));
+            const __m128i halves[2] = {_mm_unpacklo_epi8(four, zero), _mm_unpackhi_epi8(four, zero)};
+            for (size_t h = 0; h < 2; ++h) {
+                const __m128i alpha =
+                    _mm_shufflehi_epi16(_mm_shufflelo_epi16(halves[h], 0xFF), 0xFF);
+                const __m128i by = _mm_or_si128(_mm_and_si128(alpha, colours), one);
+                const __m128i planes = _mm_mullo_epi16(halves[h], by);
+                const __m128i low = _mm_mullo_epi16(planes, times);
+                const __m128i high = _mm_mulhi_epu16(planes, times);
+                sums[2 * h] = _mm_add_epi32(sums[2 * h], _mm_unpacklo_epi16(low, high));
+                sums[2 * h + 1] = _mm_add_epi32(sums[2 * h + 1], _mm_unpackhi_epi16(low, high));
+            }
+        }
+        for (size_t i = 0; i < 4; ++i) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(band + kPlanes * (x + i)), sums[i]);
         }
     }
 #endif
-    AddPixels(pixels + 4 * x, count - x, weight, band + kPlanes * x);
+    SumPixels(rows, x, count, band);
 }
 
 // The weighted sums of each cell of a band, plane after plane, summed along
@@ -226,15 +247,17 @@ Cells Reduce(const ImageView& image, const Square& square, uint32_t background, 
         const int64_t top = down[cy].Position();
         const int64_t bottom = down[cy + 1].Position();
         const uint32_t endRow = down[cy + 1].index + (down[cy + 1].rest != 0 ? 1 : 0);
-        std::fill(band, band + kPlanes * count, Sum{0});
+        BandRows rows;
         for (uint32_t y = down[cy].index; y < endRow; ++y) {
             const int64_t weight = std::min(int64_t{y + 1} * kPixelSpan, bottom) -
                                    std::max(int64_t{y} * kPixelSpan, top);
             if (weight > 0) {
-                AddRow(image.rgba + (size_t{y} * image.width + first) * 4, count,
-                            static_cast<uint32_t>(weight), band);
+                rows.pixels[rows.count] = image.rgba + (size_t{y} * image.width + first) * 4;
+                rows.weights[rows.count] = static_cast<uint32_t>(weight);
+                ++rows.count;
             }
         }
+        SumBand(rows, count, band);
         const BandCells sums = AlongBand(band, across);
         // The quadrants' colours, the left half of the band and the right.
         for (size_t half = 0; half < 2; ++half) {

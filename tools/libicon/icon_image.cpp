@@ -115,12 +115,16 @@ using PaletteColours = uint8_t[2][256][4];
 // byte: `visit(x, hidden)` for each pixel.
 template <typename Visit>
 void ForEachMaskBit(const uint8_t* mask, uint32_t width, Visit visit) {
-    for (uint32_t x = 0; x < width; x += 8) {
-        uint32_t bits = mask[x / 8];
-        const uint32_t end = std::min(width, x + 8);
-        for (uint32_t i = x; i < end; ++i, bits <<= 1) {
-            visit(i, (bits >> 7) & 1);
+    uint32_t x = 0;
+    // Whole bytes first, eight pixels of known places each.
+    for (; x + 8 <= width; x += 8) {
+        const uint32_t bits = mask[x / 8];
+        for (uint32_t i = 0; i < 8; ++i) {
+            visit(x + i, (bits >> (7 - i)) & 1);
         }
+    }
+    for (uint32_t bits = x < width ? mask[x / 8] : 0; x < width; ++x, bits <<= 1) {
+        visit(x, (bits >> 7) & 1);
     }
 }
 
@@ -150,8 +154,10 @@ void PaletteRow(const uint8_t* bits, uint16_t bitCount, uint32_t width,
 }
 
 // One row of 24 or 32 bits a pixel, blue, green and red (and alpha) each,
-// as red, green, blue and alpha (opaque for 24 bits).
-void ColourRow(const uint8_t* bits, uint16_t bitCount, uint32_t width, uint8_t* out) {
+// as red, green, blue and alpha (opaque for 24 bits); the bits set in any
+// pixel's alpha.
+uint8_t ColourRow(const uint8_t* bits, uint16_t bitCount, uint32_t width, uint8_t* out) {
+    uint8_t anyAlpha = 0;
     if (bitCount == 32) {
         uint32_t x = 0;
 #if defined(__SSE2__)
@@ -159,22 +165,28 @@ void ColourRow(const uint8_t* bits, uint16_t bitCount, uint32_t width, uint8_t* 
         // blue and red exchanged.
         const __m128i kept = _mm_set1_epi32(static_cast<int32_t>(0xFF00FF00u));
         const __m128i low = _mm_set1_epi32(0xFF);
+        __m128i any = _mm_setzero_si128();
         for (; x + 4 <= width; x += 4, bits += 16, out += 16) {
             const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bits));
+            any = _mm_or_si128(any, four);
             const __m128i swapped = _mm_or_si128(
                 _mm_and_si128(four, kept),
                 _mm_or_si128(_mm_and_si128(_mm_srli_epi32(four, 16), low),
                              _mm_slli_epi32(_mm_and_si128(four, low), 16)));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), swapped);
         }
+        uint8_t lanes[16];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), any);
+        anyAlpha = static_cast<uint8_t>(lanes[3] | lanes[7] | lanes[11] | lanes[15]);
 #endif
         for (; x < width; ++x, bits += 4, out += 4) {
             out[0] = bits[2];
             out[1] = bits[1];
             out[2] = bits[0];
             out[3] = bits[3];
+            anyAlpha |= bits[3];
         }
-        return;
+        return anyAlpha;
     }
     for (uint32_t x = 0; x < width; ++x, bits += 3, out += 4) {
         out[0] = bits[2];
@@ -182,6 +194,7 @@ void ColourRow(const uint8_t* bits, uint16_t bitCount, uint32_t width, uint8_t* 
         out[2] = bits[0];
         out[3] = 0xFF;
     }
+    return 0xFF;
 }
 
 // The mask's bit for each pixel of a row decides its alpha: set is
@@ -261,10 +274,7 @@ std::optional<ImageSize> DecodeBitmap(const ByteView& bytes, std::vector<uint8_t
             ColourRow(colourBits, bitCount, w, out);
             MaskRow(maskBits, w, out);
         } else {
-            ColourRow(colourBits, bitCount, w, out);
-            for (size_t x = 3; x < rowBytes; x += 4) {
-                anyAlpha |= out[x];
-            }
+            anyAlpha |= ColourRow(colourBits, bitCount, w, out);
         }
     }
     // Without an alpha channel (or with one that is all zero, as images made

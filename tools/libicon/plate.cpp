@@ -169,22 +169,31 @@ void DrawingRow(const uint8_t* row, size_t width, uint64_t plate, uint64_t edge,
 constexpr uint32_t kSearchSide = 64;
 
 // The median of each colour channel of the pixels at `places` (the value
-// the middle one has when they are sorted), counted by value.
+// the middle one has when they are sorted), counted by value: first by
+// sixteens of values, then within the sixteen that holds it.
 Rgb MedianColour(const uint8_t* pixels, const std::vector<uint32_t>& places) {
     uint32_t counts[3][256] = {};
+    uint32_t sixteens[3][16] = {};
     for (const uint32_t at : places) {
         for (size_t c = 0; c < 3; ++c) {
-            ++counts[c][pixels[size_t{at} * 4 + c]];
+            const uint8_t value = pixels[size_t{at} * 4 + c];
+            ++counts[c][value];
+            ++sixteens[c][value >> 4];
         }
     }
     int32_t median[3] = {};
     for (size_t c = 0; c < 3; ++c) {
-        size_t below = 0;
-        int32_t value = 0;
-        while ((below += counts[c][value]) <= places.size() / 2) {
-            ++value;
+        // The middle one has places.size() / 2 before it.
+        size_t before = places.size() / 2;
+        size_t sixteen = 0;
+        while (sixteens[c][sixteen] <= before) {
+            before -= sixteens[c][sixteen++];
         }
-        median[c] = value;
+        size_t value = sixteen * 16;
+        while (counts[c][value] <= before) {
+            before -= counts[c][value++];
+        }
+        median[c] = static_cast<int32_t>(value);
     }
     return Rgb{median[0], median[1], median[2]};
 }
