@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -45,9 +46,14 @@ uint64_t Near(uint8_t channel, int32_t plate) {
     return static_cast<uint32_t>(channel - plate + kSame) <= 2 * kSame ? 1 : 0;
 }
 
-// The solid pixels of a row (at most 64) as bits, its alpha added to
-// `total`.
-uint64_t SolidBits(const uint8_t* row, size_t width, uint64_t& total) {
+#if defined(__SSE2__)
+uint64_t BitsOf(__m128i lanes) {
+    return uint64_t{static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(lanes)))};
+}
+#endif
+
+// The solid pixels of a row (at most 64) as bits.
+uint64_t SolidBits(const uint8_t* row, size_t width) {
     uint64_t bits = 0;
     size_t x = 0;
 #if defined(__SSE2__)
@@ -55,29 +61,22 @@ uint64_t SolidBits(const uint8_t* row, size_t width, uint64_t& total) {
     // (x86 is little-endian): solid is at least kSolid << 24, compared as
     // signed once the top bit is flipped.
     const __m128i flip = _mm_set1_epi32(INT32_MIN);
-    const __m128i below = _mm_set1_epi32(static_cast<int32_t>((uint32_t{kSolid} << 24) - 1) ^ INT32_MIN);
-    __m128i alphas = _mm_setzero_si128();
+    const __m128i below =
+        _mm_set1_epi32(static_cast<int32_t>((uint32_t{kSolid} << 24) - 1) ^ INT32_MIN);
     for (; x + 4 <= width; x += 4) {
         const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x));
-        const __m128i solid = _mm_cmpgt_epi32(_mm_xor_si128(pixels, flip), below);
-        bits |= uint64_t(static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(solid)))) << x;
-        alphas = _mm_add_epi32(alphas, _mm_srli_epi32(pixels, 24));
+        bits |= BitsOf(_mm_cmpgt_epi32(_mm_xor_si128(pixels, flip), below)) << x;
     }
-    uint32_t lanes[4];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), alphas);
-    total += uint64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
 #endif
     for (; x < width; ++x) {
-        const uint32_t alpha = row[4 * x + 3];
-        total += alpha;
-        bits |= uint64_t{alpha >= kSolid} << x;
+        bits |= uint64_t{row[4 * x + 3] >= kSolid} << x;
     }
     return bits;
 }
 
 // The pixels of a row (at most 64) that show and have the plate's colour,
-// as bits.
-uint64_t PlateColouredBits(const uint8_t* row, size_t width, const Rgb& plate) {
+// as bits; the row's alpha is added to `total`.
+uint64_t PlateColouredBits(const uint8_t* row, size_t width, const Rgb& plate, uint64_t& total) {
     uint64_t bits = 0;
     size_t x = 0;
 #if defined(__SSE2__)
@@ -89,6 +88,7 @@ uint64_t PlateColouredBits(const uint8_t* row, size_t width, const Rgb& plate) {
     const __m128i colourBytes = _mm_set1_epi32(0x00FFFFFF);
     const __m128i alphaByte = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
     const __m128i zero = _mm_setzero_si128();
+    __m128i alphas = zero;
     for (; x + 4 <= width; x += 4) {
         const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x));
         const __m128i apart =
@@ -96,13 +96,17 @@ uint64_t PlateColouredBits(const uint8_t* row, size_t width, const Rgb& plate) {
         const __m128i beyond = _mm_subs_epu8(apart, same);
         const __m128i near = _mm_cmpeq_epi32(_mm_and_si128(beyond, colourBytes), zero);
         const __m128i hidden = _mm_cmpeq_epi32(_mm_and_si128(beyond, alphaByte), zero);
-        const __m128i coloured = _mm_andnot_si128(hidden, near);
-        bits |= uint64_t(static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(coloured)))) << x;
+        bits |= BitsOf(_mm_andnot_si128(hidden, near)) << x;
+        alphas = _mm_add_epi32(alphas, _mm_srli_epi32(pixels, 24));
     }
+    uint32_t lanes[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), alphas);
+    total += uint64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
 #endif
     for (; x < width; ++x) {
         // Each test as a bit, without a branch.
         const uint8_t* pixel = row + 4 * x;
+        total += pixel[3];
         const uint64_t coloured = uint64_t{pixel[3] != 0} & Near(pixel[0], plate.r) &
                                   Near(pixel[1], plate.g) & Near(pixel[2], plate.b);
         bits |= coloured << x;
@@ -119,50 +123,42 @@ __m128i LaneMasks(uint64_t bits) {
 }
 #endif
 
-// The alpha of the pixels of a row (at most 64) whose bits are set.
-uint64_t AlphaOf(const uint8_t* row, size_t width, uint64_t bits) {
-    uint64_t sum = 0;
-    size_t x = 0;
-#if defined(__SSE2__)
-    __m128i sums = _mm_setzero_si128();
-    for (; x + 4 <= width; x += 4) {
-        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x));
-        sums = _mm_add_epi32(sums, _mm_and_si128(_mm_srli_epi32(pixels, 24), LaneMasks(bits >> x)));
-    }
-    uint32_t lanes[4];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), sums);
-    sum = uint64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
-#endif
-    for (; x < width; ++x) {
-        sum += ((bits >> x) & 1) * row[4 * x + 3];
-    }
-    return sum;
-}
-
 // A row of the drawing: the pixels of `row` (at most 64), transparent where
-// `plate` has their bit, at half their alpha where `edge` has.
-void DrawingRow(const uint8_t* row, size_t width, uint64_t plate, uint64_t edge, uint8_t* out) {
+// `plate` has their bit, at half their alpha where `edge` has; the alpha
+// taken away with the plate.
+uint64_t DrawingRow(const uint8_t* row, size_t width, uint64_t plate, uint64_t edge,
+                    uint8_t* out) {
+    uint64_t removed = 0;
     size_t x = 0;
 #if defined(__SSE2__)
     const __m128i colours = _mm_set1_epi32(0x00FFFFFF);
+    __m128i sums = _mm_setzero_si128();
     for (; x + 4 <= width; x += 4) {
         const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x));
         const __m128i alpha = _mm_srli_epi32(pixels, 24);
         const __m128i halved = LaneMasks(edge >> x);
+        const __m128i gone = LaneMasks(plate >> x);
+        sums = _mm_add_epi32(sums, _mm_and_si128(gone, alpha));
         __m128i kept = _mm_or_si128(_mm_and_si128(halved, _mm_srli_epi32(alpha, 1)),
                                     _mm_andnot_si128(halved, alpha));
-        kept = _mm_andnot_si128(LaneMasks(plate >> x), kept);
+        kept = _mm_andnot_si128(gone, kept);
         const __m128i drawn = _mm_or_si128(_mm_and_si128(pixels, colours), _mm_slli_epi32(kept, 24));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), drawn);
     }
+    uint32_t lanes[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), sums);
+    removed = uint64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
 #endif
     for (; x < width; ++x) {
         std::memcpy(out + 4 * x, row + 4 * x, 3);
         const uint8_t alpha = row[4 * x + 3];
-        out[4 * x + 3] = ((plate >> x) & 1) != 0  ? 0
+        const bool gone = ((plate >> x) & 1) != 0;
+        removed += gone ? alpha : 0;
+        out[4 * x + 3] = gone                     ? 0
                          : ((edge >> x) & 1) != 0 ? static_cast<uint8_t>(alpha / 2)
                                                   : alpha;
     }
+    return removed;
 }
 
 // The side the search works at: larger images are reduced to it first.
@@ -339,9 +335,8 @@ std::optional<ImageView> PlateSearch::Without(const ImageView& original) {
 
     // Reduced, no side exceeds kSearchSide, so a row's pixels fit 64 bits.
     RowBits solid{};
-    uint64_t total = 0;
     for (size_t y = 0; y < height; ++y) {
-        solid[y] = SolidBits(pixels + y * width * 4, width, total);
+        solid[y] = SolidBits(pixels + y * width * 4, width);
     }
     // The rim: the first and last solid pixel of every row and column (a
     // pixel may be counted more than once). A column's first solid pixel
@@ -384,18 +379,25 @@ std::optional<ImageView> PlateSearch::Without(const ImageView& original) {
     // Spread from the rim through the plate's colour, from each pixel to its
     // four neighbours; what is reached is the plate and becomes transparent.
     RowBits plateColoured{};
-    for (size_t y = 0; y < height; ++y) {
-        plateColoured[y] = PlateColouredBits(pixels + y * width * 4, width, plate);
-    }
     RowBits reached{};
+    uint64_t total = 0;
     for (size_t y = 0; y < height; ++y) {
+        plateColoured[y] = PlateColouredBits(pixels + y * width * 4, width, plate, total);
         reached[y] = rimBits[y] & plateColoured[y];
     }
     Spread(reached, plateColoured, height);
 
+    // The drawing: its pixels along the plate mix both colours, as an
+    // antialiased edge over nothing would show through, so they keep half
+    // their alpha.
+    m_drawing.resize(width * height * 4);
     uint64_t removed = 0;
     for (size_t y = 0; y < height; ++y) {
-        removed += AlphaOf(pixels + y * width * 4, width, reached[y]);
+        const uint64_t beside = (reached[y] << 1) | (reached[y] >> 1) |
+                                (y > 0 ? reached[y - 1] : 0) |
+                                (y + 1 < height ? reached[y + 1] : 0);
+        removed += DrawingRow(pixels + y * width * 4, width, reached[y], beside & ~reached[y],
+                              &m_drawing[y * width * 4]);
     }
     if (removed * 64 < total * kLeastPlate || (total - removed) * 64 < total * kLeastDrawing) {
         return std::nullopt;
@@ -415,17 +417,6 @@ std::optional<ImageView> PlateSearch::Without(const ImageView& original) {
         drawing.right + across > plateBox.right || drawing.top < plateBox.top + down ||
         drawing.bottom + down > plateBox.bottom) {
         return std::nullopt;
-    }
-    // The drawing's pixels along the plate mix both colours, as an
-    // antialiased edge over nothing would show through: they keep half
-    // their alpha.
-    m_drawing.resize(width * height * 4);
-    for (size_t y = 0; y < height; ++y) {
-        const uint64_t beside = (reached[y] << 1) | (reached[y] >> 1) |
-                                (y > 0 ? reached[y - 1] : 0) |
-                                (y + 1 < height ? reached[y + 1] : 0);
-        DrawingRow(pixels + y * width * 4, width, reached[y], beside & ~reached[y],
-                   &m_drawing[y * width * 4]);
     }
     return ImageView(image.width, image.height, m_drawing.data());
 }
