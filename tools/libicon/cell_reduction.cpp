@@ -128,16 +128,31 @@ void SumBand(const BandRows& rows, size_t count, uint32_t* band) {
     SumPixels(rows, x, count, band);
 }
 
-// The weighted sums of each cell of a band, plane after plane, summed along
-// it: a cell's is what lies before its right edge less what lies before its
-// left one.
-using BandCells = std::array<std::array<int64_t, kPlanes>, kCells>;
+// What lies before each edge of a band, its pixels summed along it: per
+// edge the luma 299 r + 587 g + 114 b of the red, green and blue sums and
+// the alpha sum, and the red, green and blue sums themselves at the
+// quadrants' edges (0, kCells / 2 and kCells). A cell's sums are what lies
+// before its right edge less what lies before its left one. Modulo 2^64:
+// the luma before an edge of a large image may not fit, a cell's does.
+struct BandEdges {
+    std::array<uint64_t, kEdgeCount> luma;
+    std::array<uint64_t, kEdgeCount> alpha;
+    std::array<std::array<uint64_t, 3>, 3> colour;
+};
+
+void SetEdge(BandEdges& edges, size_t k, uint64_t red, uint64_t green, uint64_t blue,
+             uint64_t alpha) {
+    edges.luma[k] = 299 * red + 587 * green + 114 * blue;
+    edges.alpha[k] = alpha;
+    if (k % (kCells / 2) == 0) {
+        edges.colour[k / (kCells / 2)] = {red, green, blue};
+    }
+}
 
 template <typename Sum>
-BandCells SumAlong(const Sum* band, const Edges& across) {
-    BandCells cells;
+BandEdges SumAlong(const Sum* band, const Edges& across) {
+    BandEdges edges;
     uint64_t passed[kPlanes] = {};
-    uint64_t last[kPlanes] = {};
     const uint32_t first = across[0].index;
     uint32_t x = first;
     for (size_t k = 0; k < kEdgeCount; ++k) {
@@ -158,30 +173,23 @@ BandCells SumAlong(const Sum* band, const Edges& across) {
                 before[p] += pixel[p] * rest;
             }
         }
-        if (k > 0) {
-            for (size_t p = 0; p < kPlanes; ++p) {
-                cells[k - 1][p] = static_cast<int64_t>(before[p] - last[p]);
-            }
-        }
-        std::copy_n(before, kPlanes, last);
+        SetEdge(edges, k, before[0], before[1], before[2], before[3]);
     }
-    return cells;
+    return edges;
 }
 
-BandCells AlongBand(const uint64_t* band, const Edges& across) {
+BandEdges AlongBand(const uint64_t* band, const Edges& across) {
     return SumAlong(band, across);
 }
 
 // With SSE2 a pixel's four planes two by two in 64 bits: red and blue in one
 // register, green and alpha in another.
-BandCells AlongBand(const uint32_t* band, const Edges& across) {
+BandEdges AlongBand(const uint32_t* band, const Edges& across) {
 #if defined(__SSE2__)
-    BandCells cells;
+    BandEdges edges;
     const __m128i low = _mm_set_epi32(0, -1, 0, -1);
     __m128i redBlue = _mm_setzero_si128();
     __m128i greenAlpha = _mm_setzero_si128();
-    __m128i lastRedBlue = _mm_setzero_si128();
-    __m128i lastGreenAlpha = _mm_setzero_si128();
     const uint32_t first = across[0].index;
     uint32_t x = first;
     auto load = [&](uint32_t at) {
@@ -193,9 +201,9 @@ BandCells AlongBand(const uint32_t* band, const Edges& across) {
             redBlue = _mm_add_epi64(redBlue, _mm_and_si128(pixel, low));
             greenAlpha = _mm_add_epi64(greenAlpha, _mm_srli_epi64(pixel, 32));
         }
+        static_assert(kPixelSpan == 1 << 10, "a pixel spans 2^10 units");
         __m128i beforeRedBlue = _mm_slli_epi64(redBlue, 10);
         __m128i beforeGreenAlpha = _mm_slli_epi64(greenAlpha, 10);
-        static_assert(kPixelSpan == 1 << 10, "a pixel spans 2^10 units");
         // Inside the band when it has a rest (an edge past it has none).
         if (const uint32_t rest = across[k].rest; rest != 0) {
             const __m128i pixel = load(x);
@@ -204,18 +212,12 @@ BandCells AlongBand(const uint32_t* band, const Edges& across) {
             beforeGreenAlpha =
                 _mm_add_epi64(beforeGreenAlpha, _mm_mul_epu32(_mm_srli_epi64(pixel, 32), times));
         }
-        if (k > 0) {
-            int64_t planes[4];
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(planes),
-                             _mm_sub_epi64(beforeRedBlue, lastRedBlue));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(planes + 2),
-                             _mm_sub_epi64(beforeGreenAlpha, lastGreenAlpha));
-            cells[k - 1] = {planes[0], planes[2], planes[1], planes[3]};
-        }
-        lastRedBlue = beforeRedBlue;
-        lastGreenAlpha = beforeGreenAlpha;
+        uint64_t planes[4];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(planes), beforeRedBlue);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(planes + 2), beforeGreenAlpha);
+        SetEdge(edges, k, planes[0], planes[2], planes[1], planes[3]);
     }
-    return cells;
+    return edges;
 #else
     return SumAlong(band, across);
 #endif
@@ -240,6 +242,10 @@ Cells Reduce(const ImageView& image, const Square& square, uint32_t background, 
     while ((int64_t{255} * 1000 * whole) >> shift >= (int64_t{1} << 20)) {
         ++shift;
     }
+    // A cell's luma over the background: its pixels' luma and 1000 times the
+    // background where its alpha leaves it (299 + 587 + 114 = 1000).
+    const int64_t everywhere = int64_t{1000} * background * whole;
+    const int64_t perAlpha = int64_t{1000} * background;
     Cells cells;
     std::array<std::array<int64_t, 3>, 4> quadrants{};
     for (size_t cy = 0; cy < kCells; ++cy) {
@@ -258,26 +264,25 @@ Cells Reduce(const ImageView& image, const Square& square, uint32_t background, 
             }
         }
         SumBand(rows, count, band);
-        const BandCells sums = AlongBand(band, across);
-        // The quadrants' colours, the left half of the band and the right.
+        const BandEdges edges = AlongBand(band, across);
+        for (size_t cx = 0; cx < kCells; ++cx) {
+            const auto luma = static_cast<int64_t>(edges.luma[cx + 1] - edges.luma[cx]);
+            const auto alpha = static_cast<int64_t>(edges.alpha[cx + 1] - edges.alpha[cx]);
+            cells.luma[cy * kCells + cx] =
+                static_cast<int32_t>((luma + everywhere - perAlpha * alpha) >> shift);
+        }
+        // The quadrants' colours, the left half of the band and the right,
+        // each over the background where the alpha of its cells leaves it.
         for (size_t half = 0; half < 2; ++half) {
-            int64_t red = 0, green = 0, blue = 0;
-            for (size_t cx = half * kCells / 2; cx < (half + 1) * kCells / 2; ++cx) {
-                const std::array<int64_t, kPlanes>& cell = sums[cx];
-                const int64_t shown = int64_t{background} * (whole - cell[3]);
-                const int64_t r = cell[0] + shown;
-                const int64_t g = cell[1] + shown;
-                const int64_t b = cell[2] + shown;
-                cells.luma[cy * kCells + cx] =
-                    static_cast<int32_t>((299 * r + 587 * g + 114 * b) >> shift);
-                red += r;
-                green += g;
-                blue += b;
-            }
+            const size_t left = half * kCells / 2, right = left + kCells / 2;
+            const auto alpha = static_cast<int64_t>(edges.alpha[right] - edges.alpha[left]);
+            const int64_t shown =
+                int64_t{background} * (whole * static_cast<int64_t>(kCells / 2) - alpha);
             std::array<int64_t, 3>& quadrant = quadrants[(cy >= kCells / 2 ? 2 : 0) + half];
-            quadrant[0] += red;
-            quadrant[1] += green;
-            quadrant[2] += blue;
+            for (size_t c = 0; c < 3; ++c) {
+                quadrant[c] +=
+                    static_cast<int64_t>(edges.colour[half + 1][c] - edges.colour[half][c]) + shown;
+            }
         }
     }
     const int64_t quadrantWhole = whole * static_cast<int64_t>(kCells * kCells / 4);
