@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <vector>
 
 #include "icon_alignment.h"
+#include "small_buffer.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -297,15 +297,18 @@ Cells Reduce(const ImageView& image, const Square& square, uint32_t background, 
 }  // namespace
 
 Cells ReduceToCells(const ImageView& image, const Square& square, uint32_t background) {
-    // A band's pixel sums fit 32 bits while the square's side (the most a
-    // band's rows can weigh) times 255 * 255 does, as for images up to
-    // about 1000 pixels; beyond, 64.
+    // A band holds four sums for each pixel a cell reaches (up to 256 of them
+    // on the stack). They fit 32 bits while the square's side (the most a
+    // band's rows can weigh) times 255 * 255 does, as for images up to about
+    // 1000 pixels; beyond, 64.
+    constexpr size_t kOnStack = (256 + 1) * kPlanes;
+    const size_t sums = (size_t{image.width} + 1) * kPlanes;
     if (uint64_t(square.side) * 255 * 255 <= UINT32_MAX) {
-        uint32_t band[kMaxIconSide * kPlanes];
-        return Reduce<uint32_t>(image, square, background, band);
+        SmallBuffer<uint32_t, kOnStack> band(sums);
+        return Reduce<uint32_t>(image, square, background, band.Data());
     }
-    std::vector<uint64_t> band(size_t{kMaxIconSide} * kPlanes);
-    return Reduce<uint64_t>(image, square, background, band.data());
+    SmallBuffer<uint64_t, kOnStack> band(sums);
+    return Reduce<uint64_t>(image, square, background, band.Data());
 }
 
 }  // namespace vorn::icon

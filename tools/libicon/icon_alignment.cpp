@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "small_buffer.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -52,10 +54,13 @@ int64_t Upper(const uint32_t* masses, size_t count, uint64_t target) {
 }  // namespace
 
 Square VisibleSquare(const ImageView& image) {
-    // At most kMaxIconSide pixels of alpha 255 each.
-    std::array<uint32_t, kMaxIconSide> columns;
-    std::array<uint32_t, kMaxIconSide> rows;
-    std::fill_n(columns.begin(), image.width, 0u);
+    // The alpha of each column and each row (up to 256 of them on the
+    // stack), at most kMaxIconSide pixels of alpha 255 each.
+    SmallBuffer<uint32_t, 256> columnSums(image.width);
+    SmallBuffer<uint32_t, 256> rowSums(image.height);
+    uint32_t* const columns = columnSums.Data();
+    uint32_t* const rows = rowSums.Data();
+    std::fill_n(columns, image.width, 0u);
     uint64_t total = 0;
     for (uint32_t y = 0; y < image.height; ++y) {
         const uint8_t* pixels = image.rgba + size_t{y} * image.width * 4;
@@ -90,10 +95,10 @@ Square VisibleSquare(const ImageView& image) {
     int64_t bottom = int64_t{image.height} * kSubpixels;
     if (total != 0) {
         const uint64_t trim = total >> kTrimShift;
-        left = Lower(columns.data(), image.width, trim);
-        right = Upper(columns.data(), image.width, trim);
-        top = Lower(rows.data(), image.height, trim);
-        bottom = Upper(rows.data(), image.height, trim);
+        left = Lower(columns, image.width, trim);
+        right = Upper(columns, image.width, trim);
+        top = Lower(rows, image.height, trim);
+        bottom = Upper(rows, image.height, trim);
     }
     const int64_t longer = std::max<int64_t>({right - left, bottom - top, 1});
     Square square;
