@@ -155,7 +155,6 @@ std::optional<icon::Image> DecodeBitmap(const checks::ByteView& bytes) {
     return image;
 }
 
-
 std::optional<icon::Image> PreviousDecodeIconImage(const checks::ByteView& bytes) {
     const std::optional<checks::ByteView> head = bytes.Sub(0, sizeof kPngSignature);
     if (head && std::memcmp(head->Data(), kPngSignature, sizeof kPngSignature) == 0) {

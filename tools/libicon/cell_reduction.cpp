@@ -59,15 +59,19 @@ Edges EdgesAlong(int64_t start, int64_t side, uint32_t length) {
     return edges;
 }
 
-// The pixel rows under a row of cells (at most side / kPixelSpan + 2 of
-// them, and the side is at most 17 / 16 of kMaxIconSide pixels), each from
-// the first pixel any cell reaches, and how much of each lies in it (at most
-// kPixelSpan).
-constexpr size_t kMaxBandRows = kMaxIconSide * 17 / 16 / kCells + 2;
+// A pixel row under a row of cells, from the first pixel any cell reaches,
+// and how much of it lies in the row of cells (at most kPixelSpan). A square
+// of the side VisibleSquare gives (at most 17 / 16 of kMaxIconSide) has at
+// most kBandRows of them under each row of its cells.
+struct BandRow {
+    const uint8_t* pixels;
+    uint32_t weight;
+};
+constexpr size_t kBandRows = kMaxIconSide * 17 / 16 / kCells + 2;
+
 struct BandRows {
-    std::array<const uint8_t*, kMaxBandRows> pixels;
-    std::array<uint32_t, kMaxBandRows> weights;
-    size_t count = 0;
+    const BandRow* rows;
+    size_t count;
 };
 
 // The band's sums per pixel (`count` of them), its four planes each: each
@@ -77,8 +81,8 @@ void SumPixels(const BandRows& rows, size_t from, size_t count, Sum* band) {
     for (size_t x = from; x < count; ++x) {
         Sum sums[kPlanes] = {};
         for (size_t r = 0; r < rows.count; ++r) {
-            const uint8_t* pixel = rows.pixels[r] + 4 * x;
-            const Sum weighed = Sum{pixel[3]} * rows.weights[r];
+            const uint8_t* pixel = rows.rows[r].pixels + 4 * x;
+            const Sum weighed = Sum{pixel[3]} * rows.rows[r].weight;
             sums[0] += pixel[0] * weighed;
             sums[1] += pixel[1] * weighed;
             sums[2] += pixel[2] * weighed;
@@ -106,9 +110,10 @@ void SumBand(const BandRows& rows, size_t count, uint32_t* band) {
         __m128i sums[4] = {zero, zero, zero, zero};
         for (size_t r = 0; r < rows.count; ++r) {
             const __m128i four =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.pixels[r] + 4 * x));
-            const __m128i times = _mm_set1_epi16(static_cast<int16_t>(rows.weights[r]));
-            const __m128i halves[2] = {_mm_unpacklo_epi8(four, zero), _mm_unpackhi_epi8(four, zero)};
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.rows[r].pixels + 4 * x));
+            const __m128i times = _mm_set1_epi16(static_cast<int16_t>(rows.rows[r].weight));
+            const __m128i halves[2] = {_mm_unpacklo_epi8(four, zero),
+                                       _mm_unpackhi_epi8(four, zero)};
             for (size_t h = 0; h < 2; ++h) {
                 const __m128i alpha =
                     _mm_shufflehi_epi16(_mm_shufflelo_epi16(halves[h], 0xFF), 0xFF);
@@ -253,14 +258,14 @@ Cells Reduce(const ImageView& image, const Square& square, uint32_t background, 
         const int64_t top = down[cy].Position();
         const int64_t bottom = down[cy + 1].Position();
         const uint32_t endRow = down[cy + 1].index + (down[cy + 1].rest != 0 ? 1 : 0);
-        BandRows rows;
+        SmallBuffer<BandRow, kBandRows> under(endRow - down[cy].index);
+        BandRows rows{under.Data(), 0};
         for (uint32_t y = down[cy].index; y < endRow; ++y) {
             const int64_t weight = std::min(int64_t{y + 1} * kPixelSpan, bottom) -
                                    std::max(int64_t{y} * kPixelSpan, top);
             if (weight > 0) {
-                rows.pixels[rows.count] = image.rgba + (size_t{y} * image.width + first) * 4;
-                rows.weights[rows.count] = static_cast<uint32_t>(weight);
-                ++rows.count;
+                under.Data()[rows.count++] = {image.rgba + (size_t{y} * image.width + first) * 4,
+                                              static_cast<uint32_t>(weight)};
             }
         }
         SumBand(rows, count, band);

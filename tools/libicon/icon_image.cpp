@@ -169,10 +169,10 @@ uint8_t ColourRow(const uint8_t* bits, uint16_t bitCount, uint32_t width, uint8_
         for (; x + 4 <= width; x += 4, bits += 16, out += 16) {
             const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bits));
             any = _mm_or_si128(any, four);
-            const __m128i swapped = _mm_or_si128(
-                _mm_and_si128(four, kept),
-                _mm_or_si128(_mm_and_si128(_mm_srli_epi32(four, 16), low),
-                             _mm_slli_epi32(_mm_and_si128(four, low), 16)));
+            const __m128i swapped =
+                _mm_or_si128(_mm_and_si128(four, kept),
+                             _mm_or_si128(_mm_and_si128(_mm_srli_epi32(four, 16), low),
+                                          _mm_slli_epi32(_mm_and_si128(four, low), 16)));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), swapped);
         }
         uint8_t lanes[16];
@@ -304,13 +304,12 @@ std::optional<ImageView> DecodedPixels::Decode(const ByteView& bytes) {
         }
         int width = 0;
         int height = 0;
-        m_png.reset(VornPngDecodeRgba(bytes.Data(), static_cast<int>(bytes.Size()), &width,
-                                      &height));
+        m_png.reset(
+            VornPngDecodeRgba(bytes.Data(), static_cast<int>(bytes.Size()), &width, &height));
         if (!m_png || !WithinCap(width, height)) {
             return std::nullopt;
         }
-        return ImageView(static_cast<uint32_t>(width), static_cast<uint32_t>(height),
-                         m_png.get());
+        return ImageView(static_cast<uint32_t>(width), static_cast<uint32_t>(height), m_png.get());
     }
     const std::optional<ImageSize> size = DecodeBitmap(bytes, m_bitmap);
     if (!size) {

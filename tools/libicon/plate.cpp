@@ -126,8 +126,7 @@ __m128i LaneMasks(uint64_t bits) {
 // A row of the drawing: the pixels of `row` (at most 64), transparent where
 // `plate` has their bit, at half their alpha where `edge` has; the alpha
 // taken away with the plate.
-uint64_t DrawingRow(const uint8_t* row, size_t width, uint64_t plate, uint64_t edge,
-                    uint8_t* out) {
+uint64_t DrawingRow(const uint8_t* row, size_t width, uint64_t plate, uint64_t edge, uint8_t* out) {
     uint64_t removed = 0;
     size_t x = 0;
 #if defined(__SSE2__)
@@ -142,7 +141,8 @@ uint64_t DrawingRow(const uint8_t* row, size_t width, uint64_t plate, uint64_t e
         __m128i kept = _mm_or_si128(_mm_and_si128(halved, _mm_srli_epi32(alpha, 1)),
                                     _mm_andnot_si128(halved, alpha));
         kept = _mm_andnot_si128(gone, kept);
-        const __m128i drawn = _mm_or_si128(_mm_and_si128(pixels, colours), _mm_slli_epi32(kept, 24));
+        const __m128i drawn =
+            _mm_or_si128(_mm_and_si128(pixels, colours), _mm_slli_epi32(kept, 24));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), drawn);
     }
     uint32_t lanes[4];
