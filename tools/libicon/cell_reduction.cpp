@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "icon_alignment.h"
+#include "premultiplied.h"
 #include "small_buffer.h"
 
 #if defined(__SSE2__)
@@ -97,30 +98,21 @@ void SumBand(const BandRows& rows, size_t count, uint64_t* band) {
 }
 
 // With SSE2 four pixels at a time, their sums kept in registers down the
-// rows: products of bytes in 16 bits (255 * 255 fits), times the weight in
-// 32.
+// rows, times the weight in 32 bits.
 void SumBand(const BandRows& rows, size_t count, uint32_t* band) {
     size_t x = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    // Per pixel: alpha for the colours, 1 for alpha itself.
-    const __m128i colours = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
-    const __m128i one = _mm_set_epi16(1, 0, 0, 0, 1, 0, 0, 0);
     for (; x + 4 <= count; x += 4) {
         __m128i sums[4] = {zero, zero, zero, zero};
         for (size_t r = 0; r < rows.count; ++r) {
-            const __m128i four =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.rows[r].pixels + 4 * x));
+            const PremultipliedPairs pairs = Premultiplied(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.rows[r].pixels + 4 * x)));
             const __m128i times = _mm_set1_epi16(static_cast<int16_t>(rows.rows[r].weight));
-            const __m128i halves[2] = {_mm_unpacklo_epi8(four, zero),
-                                       _mm_unpackhi_epi8(four, zero)};
+            const __m128i halves[2] = {pairs.first, pairs.second};
             for (size_t h = 0; h < 2; ++h) {
-                const __m128i alpha =
-                    _mm_shufflehi_epi16(_mm_shufflelo_epi16(halves[h], 0xFF), 0xFF);
-                const __m128i by = _mm_or_si128(_mm_and_si128(alpha, colours), one);
-                const __m128i planes = _mm_mullo_epi16(halves[h], by);
-                const __m128i low = _mm_mullo_epi16(planes, times);
-                const __m128i high = _mm_mulhi_epu16(planes, times);
+                const __m128i low = _mm_mullo_epi16(halves[h], times);
+                const __m128i high = _mm_mulhi_epu16(halves[h], times);
                 sums[2 * h] = _mm_add_epi32(sums[2 * h], _mm_unpacklo_epi16(low, high));
                 sums[2 * h + 1] = _mm_add_epi32(sums[2 * h + 1], _mm_unpackhi_epi16(low, high));
             }

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "premultiplied.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -270,6 +272,76 @@ Box BoxOf(const RowBits& rows, size_t height) {
     return box;
 }
 
+// Adds a row of `width` pixels to the sums of the blocks of `factor` pixels
+// along it: red, green and blue times alpha, and alpha.
+void AddToBlocks(const uint8_t* row, uint32_t width, uint32_t factor, uint32_t (*sums)[4]) {
+    uint32_t x = 0;
+    uint32_t block = 0;
+    uint32_t left = factor;  // pixels until the next block
+#if defined(__SSE2__)
+    struct FourPixels {
+        __m128i sums[4];
+    };
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sum = zero;
+    auto flush = [&] {
+        __m128i* at = reinterpret_cast<__m128i*>(sums[block]);
+        _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), sum));
+        sum = zero;
+    };
+    auto four = [&](uint32_t at) {
+        const PremultipliedPairs pairs =
+            Premultiplied(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * size_t{at})));
+        return FourPixels{
+            {_mm_unpacklo_epi16(pairs.first, zero), _mm_unpackhi_epi16(pairs.first, zero),
+             _mm_unpacklo_epi16(pairs.second, zero), _mm_unpackhi_epi16(pairs.second, zero)}};
+    };
+    if (factor % 4 == 0) {
+        // Four pixels of one block at a time, factor / 4 fours a block.
+        for (uint32_t fours = 0; x + 4 <= width; x += 4) {
+            const FourPixels each = four(x);
+            __m128i* at = reinterpret_cast<__m128i*>(sums[block]);
+            const __m128i pixels = _mm_add_epi32(_mm_add_epi32(each.sums[0], each.sums[1]),
+                                                 _mm_add_epi32(each.sums[2], each.sums[3]));
+            _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), pixels));
+            if (++fours == factor / 4) {
+                ++block;
+                fours = 0;
+            }
+        }
+        left = factor - x % factor;
+    }
+    for (; x + 4 <= width; x += 4) {
+        const FourPixels each = four(x);
+        for (const __m128i& pixel : each.sums) {
+            // Summed in a register until the block ends.
+            sum = _mm_add_epi32(sum, pixel);
+            if (--left == 0) {
+                flush();
+                ++block;
+                left = factor;
+            }
+        }
+    }
+    // A block begun and not ended.
+    if (left != factor) {
+        flush();
+    }
+#endif
+    for (; x < width; ++x) {
+        const uint8_t* pixel = row + 4 * size_t{x};
+        uint32_t* at = sums[block];
+        at[0] += uint32_t{pixel[0]} * pixel[3];
+        at[1] += uint32_t{pixel[1]} * pixel[3];
+        at[2] += uint32_t{pixel[2]} * pixel[3];
+        at[3] += pixel[3];
+        if (--left == 0) {
+            ++block;
+            left = factor;
+        }
+    }
+}
+
 }  // namespace
 
 // The image reduced by a whole factor so that no side exceeds kSearchSide:
@@ -286,42 +358,27 @@ ImageView PlateSearch::Reduced(const ImageView& image) {
     const uint32_t height = (image.height + factor - 1) / factor;
     m_reduced.assign(size_t{width} * height * 4, 0);
     // Per block of the current row of blocks: red, green and blue times
-    // alpha, alpha, and the pixels it has.
-    uint64_t sums[kSearchSide][5];
+    // alpha, and alpha. A block has at most 16 x 16 pixels (sides are at
+    // most 1024), so 32 bits hold them.
+    uint32_t sums[kSearchSide][4];
     for (uint32_t by = 0; by < height; ++by) {
-        std::fill(&sums[0][0], &sums[0][0] + sizeof sums / sizeof sums[0][0], 0);
-        for (uint32_t y = by * factor; y < std::min(image.height, (by + 1) * factor); ++y) {
-            const uint8_t* row = image.rgba + size_t{y} * image.width * 4;
-            for (uint32_t bx = 0; bx < width; ++bx) {
-                // Summed apart from the other blocks, so the sums stay in
-                // registers.
-                uint32_t r = 0, g = 0, b = 0, a = 0;
-                const uint32_t end = std::min(image.width, (bx + 1) * factor);
-                for (uint32_t x = bx * factor; x < end; ++x) {
-                    const uint8_t* pixel = row + 4 * size_t{x};
-                    r += uint32_t{pixel[0]} * pixel[3];
-                    g += uint32_t{pixel[1]} * pixel[3];
-                    b += uint32_t{pixel[2]} * pixel[3];
-                    a += pixel[3];
-                }
-                uint64_t* block = sums[bx];
-                block[0] += r;
-                block[1] += g;
-                block[2] += b;
-                block[3] += a;
-                block[4] += end - bx * factor;
-            }
+        std::fill(&sums[0][0], &sums[0][0] + sizeof sums / sizeof sums[0][0], 0u);
+        const uint32_t rowEnd = std::min(image.height, (by + 1) * factor);
+        for (uint32_t y = by * factor; y < rowEnd; ++y) {
+            AddToBlocks(image.rgba + size_t{y} * image.width * 4, image.width, factor, sums);
         }
         for (uint32_t bx = 0; bx < width; ++bx) {
-            const uint64_t* block = sums[bx];
+            const uint32_t* block = sums[bx];
+            const uint32_t pixels =
+                (std::min(image.width, (bx + 1) * factor) - bx * factor) * (rowEnd - by * factor);
             uint8_t* pixel = &m_reduced[(size_t{by} * width + bx) * 4];
-            const uint64_t a = block[3];
+            const uint32_t a = block[3];
             if (a != 0) {
                 for (size_t c = 0; c < 3; ++c) {
                     pixel[c] = static_cast<uint8_t>((block[c] + a / 2) / a);
                 }
             }
-            pixel[3] = static_cast<uint8_t>((a + block[4] / 2) / block[4]);
+            pixel[3] = static_cast<uint8_t>((a + pixels / 2) / pixels);
         }
     }
     return ImageView(width, height, m_reduced.data());
