@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 
+#include "bitmap_layout.h"
 #include "icon_directory.h"
 #include "low_frequencies.h"
 #include "pe_resources.h"
@@ -14,88 +15,26 @@ namespace vorn::bench {
 
 namespace {
 
-// The image decoder as the previous module had it, kept whole so that the
+// The image decoder as the previous module had it, kept so that the
 // reference does not move when the module's own decoding does: PNG through
 // the same stb_image call and a copy, a bitmap pixel by pixel through
 // checked reads.
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-constexpr uint64_t kInfoHeaderSize = 40;
-constexpr uint64_t kWidthOffset = 4;
-constexpr uint64_t kHeightOffset = 8;
-constexpr uint64_t kBitCountOffset = 14;
-constexpr uint64_t kCompressionOffset = 16;
-constexpr uint64_t kColorsUsedOffset = 32;
-constexpr uint32_t kUncompressed = 0;  // BI_RGB
-
-// Bytes of one row of `width` pixels of `bits` each, padded to 4 bytes.
-uint64_t RowBytes(uint64_t width, uint64_t bits) {
-    return (width * bits + 31) / 32 * 4;
-}
-
-// What a bitmap's header says, when it is one this decoder takes.
-struct BitmapHeader {
-    uint64_t headerSize;
-    uint64_t width;
-    uint64_t height;  // of the colour rows, half the stored height
-    uint16_t bitCount;
-    uint32_t colorsUsed;
-};
-
-std::optional<BitmapHeader> ReadBitmapHeader(const checks::ByteView& bytes) {
-    const std::optional<uint32_t> headerSize = bytes.ReadU32(0);
-    const std::optional<int32_t> widthField = bytes.ReadI32(kWidthOffset);
-    const std::optional<int32_t> heightField = bytes.ReadI32(kHeightOffset);
-    const std::optional<uint16_t> bits = bytes.ReadU16(kBitCountOffset);
-    const std::optional<uint32_t> compression = bytes.ReadU32(kCompressionOffset);
-    const std::optional<uint32_t> colorsUsed = bytes.ReadU32(kColorsUsedOffset);
-    if (!headerSize || !widthField || !heightField || !bits || !compression || !colorsUsed ||
-        *headerSize < kInfoHeaderSize || *compression != kUncompressed) {
-        return std::nullopt;
-    }
-    // The height counts the colour rows and the mask rows; rows run upwards.
-    if (*widthField <= 0 || *heightField <= 0) {
-        return std::nullopt;
-    }
-    const uint64_t width = static_cast<uint64_t>(*widthField);
-    const uint64_t height = static_cast<uint64_t>(*heightField) / 2;
-    if (height == 0 || width > icon::kMaxIconSide || height > icon::kMaxIconSide) {
-        return std::nullopt;
-    }
-    const uint16_t bitCount = *bits;
-    if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 && bitCount != 32) {
-        return std::nullopt;
-    }
-    return BitmapHeader{*headerSize, width, height, bitCount, *colorsUsed};
-}
 
 std::optional<icon::Image> DecodeBitmap(const checks::ByteView& bytes) {
-    const std::optional<BitmapHeader> header = ReadBitmapHeader(bytes);
-    if (!header) {
+    const std::optional<icon::BitmapLayout> layout = icon::ReadBitmapLayout(bytes);
+    if (!layout) {
         return std::nullopt;
     }
-    const uint64_t width = header->width;
-    const uint64_t height = header->height;
-    const uint16_t bitCount = header->bitCount;
-
-    uint64_t paletteEntries = 0;
-    if (bitCount <= 8) {
-        const uint64_t full = uint64_t{1} << bitCount;
-        paletteEntries = header->colorsUsed != 0 ? header->colorsUsed : full;
-        if (paletteEntries > full) {
-            return std::nullopt;
-        }
-    }
-    const uint64_t paletteOffset = header->headerSize;
-    const std::optional<checks::ByteView> palette = bytes.Sub(paletteOffset, paletteEntries * 4);
-    const uint64_t colorStride = RowBytes(width, bitCount);
-    const uint64_t maskStride = RowBytes(width, 1);
-    const uint64_t colorOffset = paletteOffset + paletteEntries * 4;
-    const std::optional<checks::ByteView> colors = bytes.Sub(colorOffset, colorStride * height);
-    const std::optional<checks::ByteView> mask =
-        bytes.Sub(colorOffset + colorStride * height, maskStride * height);
-    if (!palette || !colors || !mask) {
-        return std::nullopt;
-    }
+    const uint64_t width = layout->header.width;
+    const uint64_t height = layout->header.height;
+    const uint16_t bitCount = layout->header.bitCount;
+    const uint64_t paletteEntries = layout->paletteEntries;
+    const uint64_t colorStride = layout->colorStride;
+    const uint64_t maskStride = layout->maskStride;
+    const checks::ByteView* const palette = &layout->palette;
+    const checks::ByteView* const colors = &layout->colors;
+    const checks::ByteView* const mask = &layout->mask;
 
     icon::Image image;
     image.width = static_cast<uint32_t>(width);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "bitmap_layout.h"
 #include "png_decode.h"
 
 #if defined(__SSE2__)
@@ -16,15 +17,6 @@ namespace vorn::icon {
 namespace {
 
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-
-// BITMAPINFOHEADER fields.
-constexpr uint64_t kInfoHeaderSize = 40;
-constexpr uint64_t kWidthOffset = 4;
-constexpr uint64_t kHeightOffset = 8;
-constexpr uint64_t kBitCountOffset = 14;
-constexpr uint64_t kCompressionOffset = 16;
-constexpr uint64_t kColorsUsedOffset = 32;
-constexpr uint32_t kUncompressed = 0;  // BI_RGB
 
 bool IsPng(const ByteView& bytes) {
     const std::optional<ByteView> head = bytes.Sub(0, sizeof kPngSignature);
@@ -47,47 +39,6 @@ std::optional<ImageSize> PeekPng(const ByteView& bytes) {
         return std::nullopt;
     }
     return ImageSize{static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
-}
-
-// Bytes of one row of `width` pixels of `bits` each, padded to 4 bytes.
-uint64_t RowBytes(uint64_t width, uint64_t bits) {
-    return (width * bits + 31) / 32 * 4;
-}
-
-// What a bitmap's header says, when it is one this decoder takes.
-struct BitmapHeader {
-    uint64_t headerSize;
-    uint64_t width;
-    uint64_t height;  // of the colour rows, half the stored height
-    uint16_t bitCount;
-    uint32_t colorsUsed;
-};
-
-std::optional<BitmapHeader> ReadBitmapHeader(const ByteView& bytes) {
-    const std::optional<uint32_t> headerSize = bytes.ReadU32(0);
-    const std::optional<int32_t> widthField = bytes.ReadI32(kWidthOffset);
-    const std::optional<int32_t> heightField = bytes.ReadI32(kHeightOffset);
-    const std::optional<uint16_t> bits = bytes.ReadU16(kBitCountOffset);
-    const std::optional<uint32_t> compression = bytes.ReadU32(kCompressionOffset);
-    const std::optional<uint32_t> colorsUsed = bytes.ReadU32(kColorsUsedOffset);
-    if (!headerSize || !widthField || !heightField || !bits || !compression || !colorsUsed ||
-        *headerSize < kInfoHeaderSize || *compression != kUncompressed) {
-        return std::nullopt;
-    }
-    // The height counts the colour rows and the mask rows; rows run upwards.
-    if (*widthField <= 0 || *heightField <= 0) {
-        return std::nullopt;
-    }
-    const uint64_t width = static_cast<uint64_t>(*widthField);
-    const uint64_t height = static_cast<uint64_t>(*heightField) / 2;
-    if (height == 0 || width > kMaxIconSide || height > kMaxIconSide) {
-        return std::nullopt;
-    }
-    const uint16_t bitCount = *bits;
-    if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 && bitCount != 32) {
-        return std::nullopt;
-    }
-    return BitmapHeader{*headerSize, width, height, bitCount, *colorsUsed};
 }
 
 // Largest rows: 32 bits a pixel, and the mask.
@@ -207,42 +158,21 @@ void MaskRow(const uint8_t* mask, uint32_t width, uint8_t* out) {
 
 // Decodes into `pixels`; the size when the bitmap is one this decoder takes.
 std::optional<ImageSize> DecodeBitmap(const ByteView& bytes, std::vector<uint8_t>& pixels) {
-    const std::optional<BitmapHeader> header = ReadBitmapHeader(bytes);
-    if (!header) {
+    const std::optional<BitmapLayout> layout = ReadBitmapLayout(bytes);
+    if (!layout) {
         return std::nullopt;
     }
-    const uint64_t width = header->width;
-    const uint64_t height = header->height;
-    const uint16_t bitCount = header->bitCount;
-
-    uint64_t paletteEntries = 0;
-    if (bitCount <= 8) {
-        const uint64_t full = uint64_t{1} << bitCount;
-        paletteEntries = header->colorsUsed != 0 ? header->colorsUsed : full;
-        if (paletteEntries > full) {
-            return std::nullopt;
-        }
-    }
-    const uint64_t paletteOffset = header->headerSize;
-    const std::optional<ByteView> palette = bytes.Sub(paletteOffset, paletteEntries * 4);
-    const uint64_t colorStride = RowBytes(width, bitCount);
-    const uint64_t maskStride = RowBytes(width, 1);
-    const uint64_t colorOffset = paletteOffset + paletteEntries * 4;
-    const std::optional<ByteView> colors = bytes.Sub(colorOffset, colorStride * height);
-    const std::optional<ByteView> mask =
-        bytes.Sub(colorOffset + colorStride * height, maskStride * height);
-    if (!palette || !colors || !mask) {
-        return std::nullopt;
-    }
+    const uint16_t bitCount = layout->header.bitCount;
+    const uint64_t height = layout->header.height;
     // Palette entries are blue, green, red and a reserved byte; an index
     // past the palette shows black.
     PaletteColours colours = {};
     if (bitCount <= 8) {
         uint8_t stored[256 * 4];
-        if (!CopyOut(*palette, 0, paletteEntries * 4, stored)) {
+        if (!CopyOut(layout->palette, 0, layout->paletteEntries * 4, stored)) {
             return std::nullopt;
         }
-        for (size_t i = 0; i < paletteEntries; ++i) {
+        for (size_t i = 0; i < layout->paletteEntries; ++i) {
             for (uint8_t(&colour)[256][4] : colours) {
                 colour[i][0] = stored[i * 4 + 2];
                 colour[i][1] = stored[i * 4 + 1];
@@ -254,7 +184,7 @@ std::optional<ImageSize> DecodeBitmap(const ByteView& bytes, std::vector<uint8_t
         }
     }
 
-    const auto w = static_cast<uint32_t>(width);
+    const auto w = static_cast<uint32_t>(layout->header.width);
     const size_t rowBytes = size_t{w} * 4;
     pixels.resize(rowBytes * static_cast<size_t>(height));
     uint8_t colourBits[kMaxColourRow];
@@ -263,9 +193,10 @@ std::optional<ImageSize> DecodeBitmap(const ByteView& bytes, std::vector<uint8_t
     // Bitmap rows are stored bottom row first.
     for (uint64_t y = 0; y < height; ++y) {
         uint8_t* out = &pixels[static_cast<size_t>(y) * rowBytes];
-        if (!CopyOut(*colors, (height - 1 - y) * colorStride, colorStride, colourBits) ||
-            (bitCount != 32 &&
-             !CopyOut(*mask, (height - 1 - y) * maskStride, maskStride, maskBits))) {
+        if (!CopyOut(layout->colors, (height - 1 - y) * layout->colorStride, layout->colorStride,
+                     colourBits) ||
+            (bitCount != 32 && !CopyOut(layout->mask, (height - 1 - y) * layout->maskStride,
+                                        layout->maskStride, maskBits))) {
             return std::nullopt;
         }
         if (bitCount <= 8) {
@@ -281,7 +212,8 @@ std::optional<ImageSize> DecodeBitmap(const ByteView& bytes, std::vector<uint8_t
     // for older systems have) the mask says which pixels show.
     if (bitCount == 32 && anyAlpha == 0) {
         for (uint64_t y = 0; y < height; ++y) {
-            if (!CopyOut(*mask, (height - 1 - y) * maskStride, maskStride, maskBits)) {
+            if (!CopyOut(layout->mask, (height - 1 - y) * layout->maskStride, layout->maskStride,
+                         maskBits)) {
                 return std::nullopt;
             }
             MaskRow(maskBits, w, &pixels[static_cast<size_t>(y) * rowBytes]);
@@ -324,10 +256,14 @@ std::optional<Image> DecodeIconImage(const ByteView& bytes) {
     if (!view) {
         return std::nullopt;
     }
+    return CopyOf(*view);
+}
+
+Image CopyOf(const ImageView& view) {
     Image image;
-    image.width = view->width;
-    image.height = view->height;
-    image.rgba.assign(view->rgba, view->rgba + size_t{view->width} * view->height * 4);
+    image.width = view.width;
+    image.height = view.height;
+    image.rgba.assign(view.rgba, view.rgba + size_t{view.width} * view.height * 4);
     return image;
 }
 

@@ -39,6 +39,9 @@ struct ImageView {
     ImageView(const Image& image) : ImageView(image.width, image.height, image.rgba.data()) {}
 };
 
+// The pixels of a view as an Image of their own.
+Image CopyOf(const ImageView& view);
+
 // The image in `bytes`: PNG when it starts with the PNG signature, otherwise
 // a bitmap of 1, 4, 8, 24 or 32 bits a pixel without compression. Nothing
 // when it is neither, larger than kMaxIconSide, or not all inside `bytes`.

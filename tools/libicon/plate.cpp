@@ -484,11 +484,7 @@ std::optional<Image> WithoutPlate(const ImageView& image) {
     if (!drawing) {
         return std::nullopt;
     }
-    Image out;
-    out.width = drawing->width;
-    out.height = drawing->height;
-    out.rgba.assign(drawing->rgba, drawing->rgba + size_t{out.width} * out.height * 4);
-    return out;
+    return CopyOf(*drawing);
 }
 
 }  // namespace vorn::icon
