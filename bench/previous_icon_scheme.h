@@ -4,7 +4,9 @@
 // icon's first language entry, found by its RT_ICON id in that id's first
 // language, and a 64-bit DCT hash of its grey laid over white, 32 x 32
 // cells, bits by the median of the 63 coefficients other than F(0, 0);
-// listed when within 10 bits.
+// listed when within 10 bits. It keeps its own image decoder and DCT as the
+// previous module had them, so that its cost does not move when the code it
+// shared with the module gets faster.
 #pragma once
 
 #include <cstdint>

@@ -79,16 +79,20 @@ TEST(VisibleSquareTest, NothingVisibleIsTheWholeImage) {
     EXPECT_GE(square.top + square.side, 10 * kPixel);
 }
 
+class CellsTest : public ::testing::TestWithParam<uint32_t> {};
+
 // Laid over the grey background: an opaque colour shows itself in every
-// cell, nothing shows the background.
-TEST(CellsTest, ShowTheColourOverTheBackground) {
+// cell, nothing shows the background. A large image and a square twice its
+// size take the reduction's sums past 32 bits.
+TEST_P(CellsTest, ShowTheColourOverTheBackground) {
+    const uint32_t side = GetParam();
     icon::Image orange;
-    orange.width = orange.height = 20;
+    orange.width = orange.height = side;
     orange.rgba.clear();
-    for (int i = 0; i < 20 * 20; ++i) {
+    for (size_t i = 0; i < size_t{side} * side; ++i) {
         orange.rgba.insert(orange.rgba.end(), {240, 120, 30, 255});
     }
-    const icon::Square whole{0, 0, 20 * kPixel};
+    const icon::Square whole{0, 0, side * kPixel};
     const icon::Cells cells = icon::ReduceToCells(orange, whole, 128);
     for (const icon::Cells::Colour& quadrant : cells.quadrants) {
         EXPECT_EQ(quadrant.r, 240);
@@ -110,11 +114,16 @@ TEST(CellsTest, ShowTheColourOverTheBackground) {
     for (size_t i = 3; i < orange.rgba.size(); i += 4) {
         orange.rgba[i] = 255;
     }
-    const icon::Cells larger = icon::ReduceToCells(orange, icon::Square{0, 0, 40 * kPixel}, 128);
+    const icon::Cells larger =
+        icon::ReduceToCells(orange, icon::Square{0, 0, 2 * side * kPixel}, 128);
     EXPECT_EQ(larger.quadrants[0].r, 240);
     EXPECT_EQ(larger.quadrants[1].r, 128);
     EXPECT_EQ(larger.quadrants[3].g, 128);
+    EXPECT_EQ(larger.luma[0], cells.luma[0]);
+    EXPECT_EQ(larger.luma[icon::kCells - 1], grey.luma[0]);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sides, CellsTest, ::testing::Values(20u, 1024u));
 
 }  // namespace
 }  // namespace vorn::test

@@ -153,6 +153,41 @@ INSTANTIATE_TEST_SUITE_P(
         DistanceCase{"ColourDownwards", {0, 0, kGrey}, {0, 0, 0x808080806C808080ull}, 0, 20},
         DistanceCase{"ColourWorstQuadrant", {0, 0, kGrey}, {0, 0, 0x8080A0809480808Cull}, 0, 32}));
 
+// The list asked with an image's cells, which works the shape out only when
+// a listed colour is near, answers as with the image's fingerprint: for
+// images that match, that are near in shape but not in colour (the red page
+// against a list of the blue one), near in colour but not in shape, and far
+// in both.
+TEST(FingerprintTest, ListMatchesCellsAsTheirFingerprint) {
+    const icon::IconList pages = icon::IconList::Parse(
+        icon::FormatIconListHeader() +
+        icon::FormatIconListLine(icon::FingerprintOf(icon::Draw(Drawing::kBluePage, 48)),
+                                 "blue page"));
+    const icon::IconList shipped = icon::IconList::Parse(icon::IconListText());
+    std::vector<icon::Image> images = {
+        icon::Draw(Drawing::kBluePage, 32),
+        icon::Draw(Drawing::kRedPage, 48),
+        icon::Draw(Drawing::kDocument, 40),
+        icon::Draw(Drawing::kFolder, 24),
+        icon::Draw(Drawing::kApplication, 48),
+        icon::Recoloured(icon::Draw(Drawing::kFolder, 48), 20, 0),
+        icon::Shifted(icon::Draw(Drawing::kDocument, 32, icon::Zoomed(32, 88)), 2, 1)};
+    for (uint32_t seed = 0; seed < 24; ++seed) {
+        images.push_back(icon::DrawGeneratedApplicationIcon(seed, 16 + seed % 3 * 16));
+    }
+    size_t matched = 0;
+    for (const icon::IconList* list : {&pages, &shipped}) {
+        for (const icon::Image& image : images) {
+            const bool byPrint = list->Matches(icon::FingerprintOf(image));
+            EXPECT_EQ(list->Matches(icon::CellsOf(image)), byPrint);
+            matched += byPrint ? 1 : 0;
+        }
+    }
+    // Both answers occur.
+    EXPECT_GT(matched, 2u);
+    EXPECT_LT(matched, 2 * images.size());
+}
+
 TEST(FingerprintTest, ShippedListHoldsTheDrawnIcons) {
     std::ifstream in(ProgramDir() / "iconlist.dat", std::ios::binary);
     ASSERT_TRUE(in);

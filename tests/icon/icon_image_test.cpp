@@ -59,8 +59,10 @@ TEST_P(BitmapDepthTest, MatchesThePngOfTheSamePicture) {
 
 INSTANTIATE_TEST_SUITE_P(Depths, BitmapDepthTest,
                          ::testing::Values(DepthCase{1, 2, 16, 16}, DepthCase{1, 2, 21, 19},
-                                           DepthCase{4, 16, 13, 32}, DepthCase{8, 16, 33, 17},
-                                           DepthCase{24, 16, 31, 30}, DepthCase{32, 16, 48, 48}));
+                                           DepthCase{4, 16, 13, 32}, DepthCase{4, 16, 7, 3},
+                                           DepthCase{8, 16, 33, 17}, DepthCase{8, 16, 9, 1},
+                                           DepthCase{24, 16, 31, 30}, DepthCase{32, 16, 48, 48},
+                                           DepthCase{32, 16, 31, 7}));
 
 // A drawing with soft edges (partial alpha) in a 32-bit bitmap and in PNG.
 TEST(IconImageTest, DrawingGivesOneFingerprintAsBitmapAndAsPng) {
@@ -92,6 +94,26 @@ void Put32(std::string& bytes, size_t at, uint32_t value) {
     for (size_t i = 0; i < 4; ++i) {
         bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
     }
+}
+
+// A palette may hold fewer colours than the depth can name: an index past
+// it shows black. A masked pixel keeps its colour and shows nothing.
+TEST(IconImageTest, IndexPastAShortPaletteShowsBlack) {
+    // 8 bits, 4 x 1, two palette entries (blue, green, red, reserved).
+    std::string bytes(40, '\0');
+    Put32(bytes, 0, 40);
+    Put32(bytes, 4, 4);
+    Put32(bytes, 8, 2);  // the colour rows and the mask rows
+    bytes[12] = 1;       // planes
+    bytes[14] = 8;       // bits a pixel
+    Put32(bytes, 32, 2);
+    bytes += std::string("\x00\x00\xff\x00\x00\xff\x00\x00", 8);  // red, green
+    bytes += std::string("\x00\x01\x02\xff", 4);                  // the pixels' indices
+    bytes += std::string("\x20\x00\x00\x00", 4);                  // the third is masked
+    const std::optional<Image> decoded = DecodeIconImage(View(bytes));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->rgba, (std::vector<uint8_t>{255, 0, 0, 255, 0, 255, 0, 255,  //
+                                                   0, 0, 0, 0, 0, 0, 0, 255}));
 }
 
 struct BadBitmap {

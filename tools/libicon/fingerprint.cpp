@@ -20,13 +20,22 @@ constexpr uint32_t kBackground = 128;
 constexpr int64_t kWeakDivisor = 8;
 constexpr uint64_t kUsedBits = (uint64_t{1} << kCoefficients) - 1;
 
+// The bits set, summed in ever wider fields.
 int Popcount(uint64_t bits) {
-    int count = 0;
-    while (bits != 0) {
-        bits &= bits - 1;
-        ++count;
-    }
-    return count;
+    bits -= (bits >> 1) & 0x5555555555555555u;
+    bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<int>((bits * 0x0101010101010101u) >> 56);
+}
+
+int ColourPart(uint64_t colour, size_t quadrant, size_t part) {
+    return static_cast<int>((colour >> (16 * quadrant + 8 * part)) & 0xFF);
+}
+
+}  // namespace
+
+Cells CellsOf(const ImageView& image) {
+    return ReduceToCells(image, VisibleSquare(image), kBackground);
 }
 
 uint64_t ColourOf(const Cells& cells) {
@@ -42,14 +51,7 @@ uint64_t ColourOf(const Cells& cells) {
     return colour;
 }
 
-int ColourPart(uint64_t colour, size_t quadrant, size_t part) {
-    return static_cast<int>((colour >> (16 * quadrant + 8 * part)) & 0xFF);
-}
-
-}  // namespace
-
-Fingerprint FingerprintOf(const Image& image) {
-    const Cells cells = ReduceToCells(image, VisibleSquare(image), kBackground);
+Fingerprint ShapeOf(const Cells& cells) {
     // Cells are at most 2^20, so a sum stays below 2^20 * 4096^2 * 16^2 = 2^52.
     const std::array<int64_t, kLowFrequencies* kLowFrequencies> dct =
         LowFrequencies<kCells>(cells.luma);
@@ -68,13 +70,20 @@ Fingerprint FingerprintOf(const Image& image) {
             }
         }
     }
+    return print;
+}
+
+Fingerprint FingerprintOf(const ImageView& image) {
+    const Cells cells = CellsOf(image);
+    Fingerprint print = ShapeOf(cells);
     print.colour = ColourOf(cells);
     return print;
 }
 
-std::vector<Fingerprint> ProbeFingerprints(const Image& image) {
+std::vector<Fingerprint> ProbeFingerprints(const ImageView& image) {
     std::vector<Fingerprint> prints = {FingerprintOf(image)};
-    if (const std::optional<Image> drawing = WithoutPlate(image)) {
+    PlateSearch plates;
+    if (const std::optional<ImageView> drawing = plates.Without(image)) {
         prints.push_back(FingerprintOf(*drawing));
     }
     return prints;

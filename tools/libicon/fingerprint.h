@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "icon_alignment.h"
 #include "icon_image.h"
 
 namespace vorn::icon {
@@ -55,11 +56,18 @@ constexpr int kColourMatchDistance = 40;
 
 // `image` has at least one pixel and no side over kMaxIconSide, as every
 // decoded image.
-Fingerprint FingerprintOf(const Image& image);
+Fingerprint FingerprintOf(const ImageView& image);
 
 // The fingerprints an examined image is compared by: its own, and, when it
 // lies on a plate (plate.h), that of the drawing without the plate.
-std::vector<Fingerprint> ProbeFingerprints(const Image& image);
+std::vector<Fingerprint> ProbeFingerprints(const ImageView& image);
+
+// FingerprintOf in its steps: the cells of the image's visible square, then
+// from them the colour and the shape apart (the shape's fingerprint has no
+// colour), so that a colour far from every listed one spares the shape.
+Cells CellsOf(const ImageView& image);
+uint64_t ColourOf(const Cells& cells);
+Fingerprint ShapeOf(const Cells& cells);
 
 // Over the 63 coefficients: 2 for opposite signs, 1 where one is weak and
 // the other is not, 0 where they agree; 0 to 126.

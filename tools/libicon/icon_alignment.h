@@ -32,7 +32,7 @@ struct Square {
 
 // The square around the visible part; the whole image when nothing shows.
 // `image` has at least one pixel.
-Square VisibleSquare(const Image& image);
+Square VisibleSquare(const ImageView& image);
 
 // The square reduced to kCells x kCells cells by area (each pixel weighted by
 // the part of it inside the cell), after its pixels are laid over a
@@ -53,6 +53,6 @@ struct Cells {
 // `image` has no side over kMaxIconSide and `square` a side of at most 17/16
 // of that (as every decoded image and its VisibleSquare), which keeps every
 // sum within 64 bits.
-Cells ReduceToCells(const Image& image, const Square& square, uint32_t background);
+Cells ReduceToCells(const ImageView& image, const Square& square, uint32_t background);
 
 }  // namespace vorn::icon

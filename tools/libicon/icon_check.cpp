@@ -4,6 +4,7 @@
 
 #include "icon_image.h"
 #include "main_icon.h"
+#include "plate.h"
 
 namespace vorn::icon {
 
@@ -11,15 +12,20 @@ bool ShowsListedIcon(const IconList& list, const vorn::checks::ByteView& file) {
     if (list.Empty()) {
         return false;
     }
+    // The images one after another in the same memory.
+    DecodedPixels decoded;
+    PlateSearch plates;
     for (const vorn::checks::ByteView& bytes : MainIconImages(file)) {
-        const std::optional<Image> image = DecodeIconImage(bytes);
+        const std::optional<ImageView> image = decoded.Decode(bytes);
         if (!image) {
             continue;
         }
-        for (const Fingerprint& print : ProbeFingerprints(*image)) {
-            if (list.Matches(print)) {
-                return true;
-            }
+        if (list.Matches(CellsOf(*image))) {
+            return true;
+        }
+        const std::optional<ImageView> drawing = plates.Without(*image);
+        if (drawing && list.Matches(CellsOf(*drawing))) {
+            return true;
         }
     }
     return false;

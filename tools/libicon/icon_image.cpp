@@ -1,25 +1,22 @@
 #include "icon_image.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
 
+#include "bitmap_layout.h"
 #include "png_decode.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vorn::icon {
 
 namespace {
 
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-
-// BITMAPINFOHEADER fields.
-constexpr uint64_t kInfoHeaderSize = 40;
-constexpr uint64_t kWidthOffset = 4;
-constexpr uint64_t kHeightOffset = 8;
-constexpr uint64_t kBitCountOffset = 14;
-constexpr uint64_t kCompressionOffset = 16;
-constexpr uint64_t kColorsUsedOffset = 32;
-constexpr uint32_t kUncompressed = 0;  // BI_RGB
 
 bool IsPng(const ByteView& bytes) {
     const std::optional<ByteView> head = bytes.Sub(0, sizeof kPngSignature);
@@ -44,161 +41,230 @@ std::optional<ImageSize> PeekPng(const ByteView& bytes) {
     return ImageSize{static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
 }
 
-std::optional<Image> DecodePng(const ByteView& bytes) {
-    if (!PeekPng(bytes)) {
-        return std::nullopt;
+// Largest rows: 32 bits a pixel, and the mask.
+constexpr size_t kMaxColourRow = size_t{kMaxIconSide} * 4;
+constexpr size_t kMaxMaskRow = kMaxIconSide / 8;
+
+// Copies the `length` bytes at `offset` of `bytes` into `out`; false when
+// they do not all lie inside.
+bool CopyOut(const ByteView& bytes, uint64_t offset, uint64_t length, uint8_t* out) {
+    const std::optional<ByteView> part = bytes.Sub(offset, length);
+    if (!part) {
+        return false;
     }
-    const int length = static_cast<int>(bytes.Size());
-    int width = 0;
-    int height = 0;
-    std::unique_ptr<uint8_t, void (*)(uint8_t*)> pixels(
-        VornPngDecodeRgba(bytes.Data(), length, &width, &height), &VornPngFree);
-    if (!pixels || !WithinCap(width, height)) {
-        return std::nullopt;
+    if (!part->Empty()) {
+        std::memcpy(out, part->Data(), static_cast<size_t>(part->Size()));
     }
-    Image image;
-    image.width = static_cast<uint32_t>(width);
-    image.height = static_cast<uint32_t>(height);
-    const size_t size = size_t{image.width} * image.height * 4;
-    image.rgba.assign(pixels.get(), pixels.get() + size);
-    return image;
+    return true;
 }
 
-// Bytes of one row of `width` pixels of `bits` each, padded to 4 bytes.
-uint64_t RowBytes(uint64_t width, uint64_t bits) {
-    return (width * bits + 31) / 32 * 4;
+// Palette colours as pixels, by whether the mask hides them: red, green,
+// blue and alpha (0 when hidden).
+using PaletteColours = uint8_t[2][256][4];
+
+// The mask's bits of a row, a pixel each from the high bit of the first
+// byte: `visit(x, hidden)` for each pixel.
+template <typename Visit>
+void ForEachMaskBit(const uint8_t* mask, uint32_t width, Visit visit) {
+    uint32_t x = 0;
+    // Whole bytes first, eight pixels of known places each.
+    for (; x + 8 <= width; x += 8) {
+        const uint32_t bits = mask[x / 8];
+        for (uint32_t i = 0; i < 8; ++i) {
+            visit(x + i, (bits >> (7 - i)) & 1);
+        }
+    }
+    for (uint32_t bits = x < width ? mask[x / 8] : 0; x < width; ++x, bits <<= 1) {
+        visit(x, (bits >> 7) & 1);
+    }
 }
 
-// What a bitmap's header says, when it is one this decoder takes.
-struct BitmapHeader {
-    uint64_t headerSize;
-    uint64_t width;
-    uint64_t height;  // of the colour rows, half the stored height
-    uint16_t bitCount;
-    uint32_t colorsUsed;
-};
-
-std::optional<BitmapHeader> ReadBitmapHeader(const ByteView& bytes) {
-    const std::optional<uint32_t> headerSize = bytes.ReadU32(0);
-    const std::optional<int32_t> widthField = bytes.ReadI32(kWidthOffset);
-    const std::optional<int32_t> heightField = bytes.ReadI32(kHeightOffset);
-    const std::optional<uint16_t> bits = bytes.ReadU16(kBitCountOffset);
-    const std::optional<uint32_t> compression = bytes.ReadU32(kCompressionOffset);
-    const std::optional<uint32_t> colorsUsed = bytes.ReadU32(kColorsUsedOffset);
-    if (!headerSize || !widthField || !heightField || !bits || !compression || !colorsUsed ||
-        *headerSize < kInfoHeaderSize || *compression != kUncompressed) {
-        return std::nullopt;
-    }
-    // The height counts the colour rows and the mask rows; rows run upwards.
-    if (*widthField <= 0 || *heightField <= 0) {
-        return std::nullopt;
-    }
-    const uint64_t width = static_cast<uint64_t>(*widthField);
-    const uint64_t height = static_cast<uint64_t>(*heightField) / 2;
-    if (height == 0 || width > kMaxIconSide || height > kMaxIconSide) {
-        return std::nullopt;
-    }
-    const uint16_t bitCount = *bits;
-    if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 && bitCount != 32) {
-        return std::nullopt;
-    }
-    return BitmapHeader{*headerSize, width, height, bitCount, *colorsUsed};
+// One row of a palette image of kBits (1, 4 or 8) a pixel, the first pixel
+// of each byte in its high bits, with its mask.
+template <uint32_t kBits>
+void PaletteRow(const uint8_t* bits, uint32_t width, const PaletteColours& palette,
+                const uint8_t* mask, uint8_t* out) {
+    constexpr uint32_t kPerByte = 8 / kBits;
+    ForEachMaskBit(mask, width, [&](uint32_t x, uint32_t hidden) {
+        const uint32_t shift = (kPerByte - 1 - x % kPerByte) * kBits;
+        const uint32_t index = (uint32_t{bits[x / kPerByte]} >> shift) & ((1u << kBits) - 1);
+        std::memcpy(out + 4 * size_t{x}, palette[hidden][index], 4);
+    });
 }
 
-std::optional<Image> DecodeBitmap(const ByteView& bytes) {
-    const std::optional<BitmapHeader> header = ReadBitmapHeader(bytes);
-    if (!header) {
+void PaletteRow(const uint8_t* bits, uint16_t bitCount, uint32_t width,
+                const PaletteColours& palette, const uint8_t* mask, uint8_t* out) {
+    switch (bitCount) {
+        case 8:
+            return PaletteRow<8>(bits, width, palette, mask, out);
+        case 4:
+            return PaletteRow<4>(bits, width, palette, mask, out);
+        default:
+            return PaletteRow<1>(bits, width, palette, mask, out);
+    }
+}
+
+// One row of 24 or 32 bits a pixel, blue, green and red (and alpha) each,
+// as red, green, blue and alpha (opaque for 24 bits); the bits set in any
+// pixel's alpha.
+uint8_t ColourRow(const uint8_t* bits, uint16_t bitCount, uint32_t width, uint8_t* out) {
+    uint8_t anyAlpha = 0;
+    if (bitCount == 32) {
+        uint32_t x = 0;
+#if defined(__SSE2__)
+        // Four pixels at a time, each a 32-bit word (x86 is little-endian):
+        // blue and red exchanged.
+        const __m128i kept = _mm_set1_epi32(static_cast<int32_t>(0xFF00FF00u));
+        const __m128i low = _mm_set1_epi32(0xFF);
+        __m128i any = _mm_setzero_si128();
+        for (; x + 4 <= width; x += 4, bits += 16, out += 16) {
+            const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bits));
+            any = _mm_or_si128(any, four);
+            const __m128i swapped =
+                _mm_or_si128(_mm_and_si128(four, kept),
+                             _mm_or_si128(_mm_and_si128(_mm_srli_epi32(four, 16), low),
+                                          _mm_slli_epi32(_mm_and_si128(four, low), 16)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), swapped);
+        }
+        uint8_t lanes[16];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), any);
+        anyAlpha = static_cast<uint8_t>(lanes[3] | lanes[7] | lanes[11] | lanes[15]);
+#endif
+        for (; x < width; ++x, bits += 4, out += 4) {
+            out[0] = bits[2];
+            out[1] = bits[1];
+            out[2] = bits[0];
+            out[3] = bits[3];
+            anyAlpha |= bits[3];
+        }
+        return anyAlpha;
+    }
+    for (uint32_t x = 0; x < width; ++x, bits += 3, out += 4) {
+        out[0] = bits[2];
+        out[1] = bits[1];
+        out[2] = bits[0];
+        out[3] = 0xFF;
+    }
+    return 0xFF;
+}
+
+// The mask's bit for each pixel of a row decides its alpha: set is
+// transparent.
+void MaskRow(const uint8_t* mask, uint32_t width, uint8_t* out) {
+    ForEachMaskBit(mask, width, [&](uint32_t x, uint32_t hidden) {
+        out[size_t{x} * 4 + 3] = static_cast<uint8_t>(hidden - 1);
+    });
+}
+
+// Decodes into `pixels`; the size when the bitmap is one this decoder takes.
+std::optional<ImageSize> DecodeBitmap(const ByteView& bytes, std::vector<uint8_t>& pixels) {
+    const std::optional<BitmapLayout> layout = ReadBitmapLayout(bytes);
+    if (!layout) {
         return std::nullopt;
     }
-    const uint64_t width = header->width;
-    const uint64_t height = header->height;
-    const uint16_t bitCount = header->bitCount;
-
-    uint64_t paletteEntries = 0;
+    const uint16_t bitCount = layout->header.bitCount;
+    const uint64_t height = layout->header.height;
+    // Palette entries are blue, green, red and a reserved byte; an index
+    // past the palette shows black.
+    PaletteColours colours = {};
     if (bitCount <= 8) {
-        const uint64_t full = uint64_t{1} << bitCount;
-        paletteEntries = header->colorsUsed != 0 ? header->colorsUsed : full;
-        if (paletteEntries > full) {
+        uint8_t stored[256 * 4];
+        if (!CopyOut(layout->palette, 0, layout->paletteEntries * 4, stored)) {
             return std::nullopt;
         }
-    }
-    const uint64_t paletteOffset = header->headerSize;
-    const std::optional<ByteView> palette = bytes.Sub(paletteOffset, paletteEntries * 4);
-    const uint64_t colorStride = RowBytes(width, bitCount);
-    const uint64_t maskStride = RowBytes(width, 1);
-    const uint64_t colorOffset = paletteOffset + paletteEntries * 4;
-    const std::optional<ByteView> colors = bytes.Sub(colorOffset, colorStride * height);
-    const std::optional<ByteView> mask =
-        bytes.Sub(colorOffset + colorStride * height, maskStride * height);
-    if (!palette || !colors || !mask) {
-        return std::nullopt;
-    }
-
-    Image image;
-    image.width = static_cast<uint32_t>(width);
-    image.height = static_cast<uint32_t>(height);
-    image.rgba.assign(static_cast<size_t>(width * height * 4), 0);
-    bool anyAlpha = false;
-    for (uint64_t y = 0; y < height; ++y) {
-        // Bitmap rows are stored bottom row first.
-        const uint64_t row = (height - 1 - y) * colorStride;
-        for (uint64_t x = 0; x < width; ++x) {
-            uint8_t red = 0;
-            uint8_t green = 0;
-            uint8_t blue = 0;
-            uint8_t alpha = 0xFF;
-            if (bitCount >= 24) {
-                const uint64_t at = row + x * (bitCount / 8);
-                blue = colors->ReadU8(at).value_or(0);
-                green = colors->ReadU8(at + 1).value_or(0);
-                red = colors->ReadU8(at + 2).value_or(0);
-                if (bitCount == 32) {
-                    alpha = colors->ReadU8(at + 3).value_or(0);
-                    anyAlpha = anyAlpha || alpha != 0;
-                }
-            } else {
-                // Pixels fill each byte from its high bits down.
-                const uint64_t bitIndex = x * bitCount;
-                const uint8_t byte = colors->ReadU8(row + bitIndex / 8).value_or(0);
-                const unsigned shift = static_cast<unsigned>(8 - bitCount - bitIndex % 8);
-                const uint64_t index = (byte >> shift) & ((1u << bitCount) - 1);
-                // An index past the palette shows black.
-                if (index < paletteEntries) {
-                    blue = palette->ReadU8(index * 4).value_or(0);
-                    green = palette->ReadU8(index * 4 + 1).value_or(0);
-                    red = palette->ReadU8(index * 4 + 2).value_or(0);
-                }
+        for (size_t i = 0; i < layout->paletteEntries; ++i) {
+            for (uint8_t(&colour)[256][4] : colours) {
+                colour[i][0] = stored[i * 4 + 2];
+                colour[i][1] = stored[i * 4 + 1];
+                colour[i][2] = stored[i * 4];
             }
-            const size_t out = static_cast<size_t>((y * width + x) * 4);
-            image.rgba[out] = red;
-            image.rgba[out + 1] = green;
-            image.rgba[out + 2] = blue;
-            image.rgba[out + 3] = alpha;
+        }
+        for (size_t i = 0; i < (size_t{1} << bitCount); ++i) {
+            colours[0][i][3] = 0xFF;
         }
     }
 
+    const auto w = static_cast<uint32_t>(layout->header.width);
+    const size_t rowBytes = size_t{w} * 4;
+    pixels.resize(rowBytes * static_cast<size_t>(height));
+    uint8_t colourBits[kMaxColourRow];
+    uint8_t maskBits[kMaxMaskRow];
+    uint8_t anyAlpha = 0;
+    // Bitmap rows are stored bottom row first.
+    for (uint64_t y = 0; y < height; ++y) {
+        uint8_t* out = &pixels[static_cast<size_t>(y) * rowBytes];
+        if (!CopyOut(layout->colors, (height - 1 - y) * layout->colorStride, layout->colorStride,
+                     colourBits) ||
+            (bitCount != 32 && !CopyOut(layout->mask, (height - 1 - y) * layout->maskStride,
+                                        layout->maskStride, maskBits))) {
+            return std::nullopt;
+        }
+        if (bitCount <= 8) {
+            PaletteRow(colourBits, bitCount, w, colours, maskBits, out);
+        } else if (bitCount == 24) {
+            ColourRow(colourBits, bitCount, w, out);
+            MaskRow(maskBits, w, out);
+        } else {
+            anyAlpha |= ColourRow(colourBits, bitCount, w, out);
+        }
+    }
     // Without an alpha channel (or with one that is all zero, as images made
     // for older systems have) the mask says which pixels show.
-    if (!anyAlpha) {
+    if (bitCount == 32 && anyAlpha == 0) {
         for (uint64_t y = 0; y < height; ++y) {
-            const uint64_t row = (height - 1 - y) * maskStride;
-            for (uint64_t x = 0; x < width; ++x) {
-                const uint8_t byte = mask->ReadU8(row + x / 8).value_or(0);
-                const bool transparent = ((byte >> (7 - x % 8)) & 1) != 0;
-                image.rgba[static_cast<size_t>((y * width + x) * 4 + 3)] = transparent ? 0 : 0xFF;
+            if (!CopyOut(layout->mask, (height - 1 - y) * layout->maskStride, layout->maskStride,
+                         maskBits)) {
+                return std::nullopt;
             }
+            MaskRow(maskBits, w, &pixels[static_cast<size_t>(y) * rowBytes]);
         }
     }
-    return image;
+    return ImageSize{w, static_cast<uint32_t>(height)};
 }
 
 }  // namespace
 
-std::optional<Image> DecodeIconImage(const ByteView& bytes) {
+void DecodedPixels::PngRelease::operator()(uint8_t* pixels) const {
+    VornPngFree(pixels);
+}
+
+std::optional<ImageView> DecodedPixels::Decode(const ByteView& bytes) {
+    m_png.reset();
     if (IsPng(bytes)) {
-        return DecodePng(bytes);
+        if (!PeekPng(bytes)) {
+            return std::nullopt;
+        }
+        int width = 0;
+        int height = 0;
+        m_png.reset(
+            VornPngDecodeRgba(bytes.Data(), static_cast<int>(bytes.Size()), &width, &height));
+        if (!m_png || !WithinCap(width, height)) {
+            return std::nullopt;
+        }
+        return ImageView(static_cast<uint32_t>(width), static_cast<uint32_t>(height), m_png.get());
     }
-    return DecodeBitmap(bytes);
+    const std::optional<ImageSize> size = DecodeBitmap(bytes, m_bitmap);
+    if (!size) {
+        return std::nullopt;
+    }
+    return ImageView(size->width, size->height, m_bitmap.data());
+}
+
+std::optional<Image> DecodeIconImage(const ByteView& bytes) {
+    DecodedPixels decoded;
+    const std::optional<ImageView> view = decoded.Decode(bytes);
+    if (!view) {
+        return std::nullopt;
+    }
+    return CopyOf(*view);
+}
+
+Image CopyOf(const ImageView& view) {
+    Image image;
+    image.width = view.width;
+    image.height = view.height;
+    image.rgba.assign(view.rgba, view.rgba + size_t{view.width} * view.height * 4);
+    return image;
 }
 
 std::optional<ImageSize> PeekIconImage(const ByteView& bytes) {

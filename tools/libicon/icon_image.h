@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,22 @@ struct Image {
     std::vector<uint8_t> rgba;
 };
 
+// Pixels laid out as an Image's, held elsewhere (by an Image, or by
+// DecodedPixels until its next image).
+struct ImageView {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    const uint8_t* rgba = nullptr;  // width * height * 4 bytes
+
+    ImageView() = default;
+    ImageView(uint32_t w, uint32_t h, const uint8_t* pixels) : width(w), height(h), rgba(pixels) {}
+    // Not explicit: an Image is taken wherever a view is.
+    ImageView(const Image& image) : ImageView(image.width, image.height, image.rgba.data()) {}
+};
+
+// The pixels of a view as an Image of their own.
+Image CopyOf(const ImageView& view);
+
 // The image in `bytes`: PNG when it starts with the PNG signature, otherwise
 // a bitmap of 1, 4, 8, 24 or 32 bits a pixel without compression. Nothing
 // when it is neither, larger than kMaxIconSide, or not all inside `bytes`.
@@ -33,6 +50,22 @@ struct Image {
 // makes a pixel transparent where its bit is set; a 32-bit image whose alpha
 // bytes are not all zero uses those instead. The mask must be present.
 std::optional<Image> DecodeIconImage(const ByteView& bytes);
+
+// Decodes one image after another into memory it keeps, so that the images
+// of an icon are decoded without an allocation each (but a PNG's, which the
+// PNG decoder makes).
+class DecodedPixels {
+  public:
+    // As DecodeIconImage; the view is valid until the next Decode.
+    std::optional<ImageView> Decode(const ByteView& bytes);
+
+  private:
+    struct PngRelease {
+        void operator()(uint8_t* pixels) const;
+    };
+    std::vector<uint8_t> m_bitmap;
+    std::unique_ptr<uint8_t, PngRelease> m_png;
+};
 
 struct ImageSize {
     uint32_t width = 0;

@@ -141,6 +141,27 @@ bool IconList::Matches(const Fingerprint& probe) const {
     return false;
 }
 
+bool IconList::Matches(const Cells& cells) const {
+    Fingerprint probe;
+    probe.colour = ColourOf(cells);
+    bool shaped = false;
+    for (const IconListEntry& entry : m_entries) {
+        if (ColourDistance(entry.fingerprint, probe) > kColourMatchDistance) {
+            continue;
+        }
+        if (!shaped) {
+            const Fingerprint shape = ShapeOf(cells);
+            probe.signs = shape.signs;
+            probe.strong = shape.strong;
+            shaped = true;
+        }
+        if (ShapeDistance(entry.fingerprint, probe) <= kShapeMatchDistance) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string FormatIconListHeader() {
     return std::string(kSchemeWord) + " " + std::to_string(kFingerprintScheme) + "\n";
 }

@@ -49,6 +49,9 @@ class IconList {
 
     // Does `probe` match a listed fingerprint?
     bool Matches(const Fingerprint& probe) const;
+    // Does the fingerprint of the image whose cells these are (CellsOf)?
+    // Its shape is worked out only when a listed colour is near enough.
+    bool Matches(const Cells& cells) const;
 
   private:
     std::vector<IconListEntry> m_entries;

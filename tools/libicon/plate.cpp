@@ -1,9 +1,19 @@
 #include "plate.h"
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 #include <vector>
+
+#include "premultiplied.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vorn::icon {
 
@@ -33,140 +43,388 @@ int32_t Distance(const uint8_t* pixel, const Rgb& colour) {
                      std::abs(pixel[2] - colour.b)});
 }
 
+// Is `channel` within kSame of the plate's? 1 or 0.
+uint64_t Near(uint8_t channel, int32_t plate) {
+    return static_cast<uint32_t>(channel - plate + kSame) <= 2 * kSame ? 1 : 0;
+}
+
+#if defined(__SSE2__)
+uint64_t BitsOf(__m128i lanes) {
+    return uint64_t{static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(lanes)))};
+}
+#endif
+
+// The solid pixels of a row (at most 64) as bits.
+uint64_t SolidBits(const uint8_t* row, size_t width) {
+    uint64_t bits = 0;
+    size_t x = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time, each a 32-bit word with alpha in its top byte
+    // (x86 is little-endian): solid is at least kSolid << 24, compared as
+    // signed once the top bit is flipped.
+    const __m128i flip = _mm_set1_epi32(INT32_MIN);
+    const __m128i below =
+        _mm_set1_epi32(static_cast<int32_t>((uint32_t{kSolid} << 24) - 1) ^ INT32_MIN);
+    for (; x + 4 <= width; x += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x));
+        bits |= BitsOf(_mm_cmpgt_epi32(_mm_xor_si128(pixels, flip), below)) << x;
+    }
+#endif
+    for (; x < width; ++x) {
+        bits |= uint64_t{row[4 * x + 3] >= kSolid} << x;
+    }
+    return bits;
+}
+
+// The pixels of a row (at most 64) that show and have the plate's colour,
+// as bits; the row's alpha is added to `total`.
+uint64_t PlateColouredBits(const uint8_t* row, size_t width, const Rgb& plate, uint64_t& total) {
+    uint64_t bits = 0;
+    size_t x = 0;
+#if defined(__SSE2__)
+    // Per byte the difference from the plate's colour (alpha from 0, so
+    // alpha itself), less kSame for the colours: a pixel is the plate's when
+    // its colour bytes come to 0 and its alpha does not.
+    const __m128i colour = _mm_set1_epi32(plate.r | plate.g << 8 | plate.b << 16);
+    const __m128i same = _mm_set1_epi32(kSame | kSame << 8 | kSame << 16);
+    const __m128i colourBytes = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i alphaByte = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    const __m128i zero = _mm_setzero_si128();
+    __m128i alphas = zero;
+    for (; x + 4 <= width; x += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x));
+        const __m128i apart =
+            _mm_or_si128(_mm_subs_epu8(pixels, colour), _mm_subs_epu8(colour, pixels));
+        const __m128i beyond = _mm_subs_epu8(apart, same);
+        const __m128i near = _mm_cmpeq_epi32(_mm_and_si128(beyond, colourBytes), zero);
+        const __m128i hidden = _mm_cmpeq_epi32(_mm_and_si128(beyond, alphaByte), zero);
+        bits |= BitsOf(_mm_andnot_si128(hidden, near)) << x;
+        alphas = _mm_add_epi32(alphas, _mm_srli_epi32(pixels, 24));
+    }
+    uint32_t lanes[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), alphas);
+    total += uint64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
+#endif
+    for (; x < width; ++x) {
+        // Each test as a bit, without a branch.
+        const uint8_t* pixel = row + 4 * x;
+        total += pixel[3];
+        const uint64_t coloured = uint64_t{pixel[3] != 0} & Near(pixel[0], plate.r) &
+                                  Near(pixel[1], plate.g) & Near(pixel[2], plate.b);
+        bits |= coloured << x;
+    }
+    return bits;
+}
+
+#if defined(__SSE2__)
+// Per pixel of four, all ones where its bit of the low four of `bits` is set.
+__m128i LaneMasks(uint64_t bits) {
+    const __m128i lanes = _mm_set_epi32(8, 4, 2, 1);
+    const __m128i spread = _mm_set1_epi32(static_cast<int32_t>(bits & 0xF));
+    return _mm_cmpeq_epi32(_mm_and_si128(spread, lanes), lanes);
+}
+#endif
+
+// A row of the drawing: the pixels of `row` (at most 64), transparent where
+// `plate` has their bit, at half their alpha where `edge` has; the alpha
+// taken away with the plate.
+uint64_t DrawingRow(const uint8_t* row, size_t width, uint64_t plate, uint64_t edge, uint8_t* out) {
+    uint64_t removed = 0;
+    size_t x = 0;
+#if defined(__SSE2__)
+    const __m128i colours = _mm_set1_epi32(0x00FFFFFF);
+    __m128i sums = _mm_setzero_si128();
+    for (; x + 4 <= width; x += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x));
+        const __m128i alpha = _mm_srli_epi32(pixels, 24);
+        const __m128i halved = LaneMasks(edge >> x);
+        const __m128i gone = LaneMasks(plate >> x);
+        sums = _mm_add_epi32(sums, _mm_and_si128(gone, alpha));
+        __m128i kept = _mm_or_si128(_mm_and_si128(halved, _mm_srli_epi32(alpha, 1)),
+                                    _mm_andnot_si128(halved, alpha));
+        kept = _mm_andnot_si128(gone, kept);
+        const __m128i drawn =
+            _mm_or_si128(_mm_and_si128(pixels, colours), _mm_slli_epi32(kept, 24));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), drawn);
+    }
+    uint32_t lanes[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), sums);
+    removed = uint64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
+#endif
+    for (; x < width; ++x) {
+        std::memcpy(out + 4 * x, row + 4 * x, 3);
+        const uint8_t alpha = row[4 * x + 3];
+        const bool gone = ((plate >> x) & 1) != 0;
+        removed += gone ? alpha : 0;
+        out[4 * x + 3] = gone                     ? 0
+                         : ((edge >> x) & 1) != 0 ? static_cast<uint8_t>(alpha / 2)
+                                                  : alpha;
+    }
+    return removed;
+}
+
 // The side the search works at: larger images are reduced to it first.
 constexpr uint32_t kSearchSide = 64;
 
+// The median of each colour channel of the pixels at `places` (the value
+// the middle one has when they are sorted), counted by value: first by
+// sixteens of values, then within the sixteen that holds it.
+Rgb MedianColour(const uint8_t* pixels, const std::vector<uint32_t>& places) {
+    uint32_t counts[3][256] = {};
+    uint32_t sixteens[3][16] = {};
+    for (const uint32_t at : places) {
+        for (size_t c = 0; c < 3; ++c) {
+            const uint8_t value = pixels[size_t{at} * 4 + c];
+            ++counts[c][value];
+            ++sixteens[c][value >> 4];
+        }
+    }
+    int32_t median[3] = {};
+    for (size_t c = 0; c < 3; ++c) {
+        // The middle one has places.size() / 2 before it.
+        size_t before = places.size() / 2;
+        size_t sixteen = 0;
+        while (sixteens[c][sixteen] <= before) {
+            before -= sixteens[c][sixteen++];
+        }
+        size_t value = sixteen * 16;
+        while (counts[c][value] <= before) {
+            before -= counts[c][value++];
+        }
+        median[c] = static_cast<int32_t>(value);
+    }
+    return Rgb{median[0], median[1], median[2]};
+}
+
+// Rows of a reduced image as bits, pixel x at bit x.
+using RowBits = std::array<uint64_t, kSearchSide>;
+
+int LowestBit(uint64_t bits) {
+    return __builtin_ctzll(bits);
+}
+
+int HighestBit(uint64_t bits) {
+    return 63 - __builtin_clzll(bits);
+}
+
+// The bits of `within` connected along the row to a bit of `seeds` (which
+// lie within it). Towards higher bits: adding the seeds carries through the
+// rest of each run and so flips it. Towards lower bits: spread by 1, 2, 4,
+// ... places through runs of `within` long enough to carry them.
+uint64_t SpreadAlongRow(uint64_t seeds, uint64_t within) {
+    const uint64_t up = (((within + seeds) ^ within) | seeds) & within;
+    uint64_t down = seeds;
+    uint64_t through = within;
+    for (unsigned step = 1; step < 64; step *= 2) {
+        down |= through & (down >> step);
+        through &= through >> step;
+    }
+    return up | down;
+}
+
+// Spreads `reached` (within `within`) to all of `within` it connects to
+// through the four neighbours of each pixel: along each row, then to the
+// rows below and above, until nothing more is reached. A row is spread
+// again only when its neighbours reach into it.
+void Spread(RowBits& reached, const RowBits& within, size_t height) {
+    for (size_t y = 0; y < height; ++y) {
+        reached[y] = SpreadAlongRow(reached[y], within[y]);
+    }
+    bool grown = true;
+    while (grown) {
+        grown = false;
+        auto visit = [&](size_t y, uint64_t neighbour) {
+            const uint64_t fresh = neighbour & within[y] & ~reached[y];
+            if (fresh != 0) {
+                reached[y] = SpreadAlongRow(reached[y] | fresh, within[y]);
+                grown = true;
+            }
+        };
+        for (size_t y = 1; y < height; ++y) {
+            visit(y, reached[y - 1]);
+        }
+        for (size_t y = height - 1; y-- > 0;) {
+            visit(y, reached[y + 1]);
+        }
+    }
+}
+
+// The box of the bits set in any row: left, right, top, bottom (inclusive);
+// nothing when none is.
+struct Box {
+    int left = 64, right = -1, top = 0, bottom = -1;
+};
+
+Box BoxOf(const RowBits& rows, size_t height) {
+    Box box;
+    uint64_t any = 0;
+    for (size_t y = 0; y < height; ++y) {
+        if (rows[y] != 0) {
+            box.top = box.bottom < 0 ? static_cast<int>(y) : box.top;
+            box.bottom = static_cast<int>(y);
+            any |= rows[y];
+        }
+    }
+    if (any != 0) {
+        box.left = LowestBit(any);
+        box.right = HighestBit(any);
+    }
+    return box;
+}
+
+// Adds a row of `width` pixels to the sums of the blocks of `factor` pixels
+// along it: red, green and blue times alpha, and alpha.
+void AddToBlocks(const uint8_t* row, uint32_t width, uint32_t factor, uint32_t (*sums)[4]) {
+    uint32_t x = 0;
+    uint32_t block = 0;
+    uint32_t left = factor;  // pixels until the next block
+#if defined(__SSE2__)
+    struct FourPixels {
+        __m128i sums[4];
+    };
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sum = zero;
+    auto flush = [&] {
+        __m128i* at = reinterpret_cast<__m128i*>(sums[block]);
+        _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), sum));
+        sum = zero;
+    };
+    auto four = [&](uint32_t at) {
+        const PremultipliedPairs pairs =
+            Premultiplied(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * size_t{at})));
+        return FourPixels{
+            {_mm_unpacklo_epi16(pairs.first, zero), _mm_unpackhi_epi16(pairs.first, zero),
+             _mm_unpacklo_epi16(pairs.second, zero), _mm_unpackhi_epi16(pairs.second, zero)}};
+    };
+    if (factor % 4 == 0) {
+        // Four pixels of one block at a time, factor / 4 fours a block.
+        for (uint32_t fours = 0; x + 4 <= width; x += 4) {
+            const FourPixels each = four(x);
+            __m128i* at = reinterpret_cast<__m128i*>(sums[block]);
+            const __m128i pixels = _mm_add_epi32(_mm_add_epi32(each.sums[0], each.sums[1]),
+                                                 _mm_add_epi32(each.sums[2], each.sums[3]));
+            _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), pixels));
+            if (++fours == factor / 4) {
+                ++block;
+                fours = 0;
+            }
+        }
+        left = factor - x % factor;
+    }
+    for (; x + 4 <= width; x += 4) {
+        const FourPixels each = four(x);
+        for (const __m128i& pixel : each.sums) {
+            // Summed in a register until the block ends.
+            sum = _mm_add_epi32(sum, pixel);
+            if (--left == 0) {
+                flush();
+                ++block;
+                left = factor;
+            }
+        }
+    }
+    // A block begun and not ended.
+    if (left != factor) {
+        flush();
+    }
+#endif
+    for (; x < width; ++x) {
+        const uint8_t* pixel = row + 4 * size_t{x};
+        uint32_t* at = sums[block];
+        at[0] += uint32_t{pixel[0]} * pixel[3];
+        at[1] += uint32_t{pixel[1]} * pixel[3];
+        at[2] += uint32_t{pixel[2]} * pixel[3];
+        at[3] += pixel[3];
+        if (--left == 0) {
+            ++block;
+            left = factor;
+        }
+    }
+}
+
+}  // namespace
+
 // The image reduced by a whole factor so that no side exceeds kSearchSide:
 // each pixel the average of a block (colours weighted by alpha); blocks cut
-// by the image's edge average the pixels they have.
-Image Reduced(const Image& image) {
+// by the image's edge average the pixels they have. The image itself when
+// it is small enough.
+ImageView PlateSearch::Reduced(const ImageView& image) {
     const uint32_t longer = std::max(image.width, image.height);
     const uint32_t factor = (longer + kSearchSide - 1) / kSearchSide;
     if (factor <= 1) {
         return image;
     }
-    Image out;
-    out.width = (image.width + factor - 1) / factor;
-    out.height = (image.height + factor - 1) / factor;
-    out.rgba.assign(size_t{out.width} * out.height * 4, 0);
+    const uint32_t width = (image.width + factor - 1) / factor;
+    const uint32_t height = (image.height + factor - 1) / factor;
+    m_reduced.assign(size_t{width} * height * 4, 0);
     // Per block of the current row of blocks: red, green and blue times
-    // alpha, alpha, and the pixels it has.
-    std::vector<uint64_t> sums(size_t{out.width} * 5);
-    for (uint32_t by = 0; by < out.height; ++by) {
-        std::fill(sums.begin(), sums.end(), 0);
-        for (uint32_t y = by * factor; y < std::min(image.height, (by + 1) * factor); ++y) {
-            const uint8_t* row = &image.rgba[size_t{y} * image.width * 4];
-            for (uint32_t bx = 0; bx < out.width; ++bx) {
-                // Summed apart from the other blocks, so the sums stay in
-                // registers.
-                uint32_t r = 0, g = 0, b = 0, a = 0;
-                const uint32_t end = std::min(image.width, (bx + 1) * factor);
-                for (uint32_t x = bx * factor; x < end; ++x) {
-                    const uint8_t* pixel = row + 4 * size_t{x};
-                    r += uint32_t{pixel[0]} * pixel[3];
-                    g += uint32_t{pixel[1]} * pixel[3];
-                    b += uint32_t{pixel[2]} * pixel[3];
-                    a += pixel[3];
-                }
-                uint64_t* block = &sums[size_t{bx} * 5];
-                block[0] += r;
-                block[1] += g;
-                block[2] += b;
-                block[3] += a;
-                block[4] += end - bx * factor;
-            }
+    // alpha, and alpha. A block has at most 16 x 16 pixels (sides are at
+    // most 1024), so 32 bits hold them.
+    uint32_t sums[kSearchSide][4];
+    for (uint32_t by = 0; by < height; ++by) {
+        std::fill(&sums[0][0], &sums[0][0] + sizeof sums / sizeof sums[0][0], 0u);
+        const uint32_t rowEnd = std::min(image.height, (by + 1) * factor);
+        for (uint32_t y = by * factor; y < rowEnd; ++y) {
+            AddToBlocks(image.rgba + size_t{y} * image.width * 4, image.width, factor, sums);
         }
-        for (uint32_t bx = 0; bx < out.width; ++bx) {
-            const uint64_t* block = &sums[size_t{bx} * 5];
-            uint8_t* pixel = &out.rgba[(size_t{by} * out.width + bx) * 4];
-            const uint64_t a = block[3];
+        for (uint32_t bx = 0; bx < width; ++bx) {
+            const uint32_t* block = sums[bx];
+            const uint32_t pixels =
+                (std::min(image.width, (bx + 1) * factor) - bx * factor) * (rowEnd - by * factor);
+            uint8_t* pixel = &m_reduced[(size_t{by} * width + bx) * 4];
+            const uint32_t a = block[3];
             if (a != 0) {
                 for (size_t c = 0; c < 3; ++c) {
                     pixel[c] = static_cast<uint8_t>((block[c] + a / 2) / a);
                 }
             }
-            pixel[3] = static_cast<uint8_t>((a + block[4] / 2) / block[4]);
+            pixel[3] = static_cast<uint8_t>((a + pixels / 2) / pixels);
         }
     }
-    return out;
+    return ImageView(width, height, m_reduced.data());
 }
 
-int32_t Median(std::vector<int32_t>& values) {
-    std::nth_element(values.begin(),
-                     values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
-    return values[values.size() / 2];
-}
-
-// Does the plate (whose rim is `rim`) show on every side of what is left of
-// the drawing, its solid pixels that were not reached?
-bool Surrounded(const Image& image, const std::vector<uint8_t>& reached,
-                const std::vector<size_t>& rim) {
-    const size_t width = image.width;
-    size_t plateLeft = width, plateRight = 0, plateTop = image.height, plateBottom = 0;
-    for (size_t at : rim) {
-        plateLeft = std::min(plateLeft, at % width);
-        plateRight = std::max(plateRight, at % width);
-        plateTop = std::min(plateTop, at / width);
-        plateBottom = std::max(plateBottom, at / width);
-    }
-    size_t left = width, right = 0, top = image.height, bottom = 0;
-    for (size_t at = 0; at < reached.size(); ++at) {
-        if (reached[at] == 0 && image.rgba[at * 4 + 3] >= kSolid) {
-            left = std::min(left, at % width);
-            right = std::max(right, at % width);
-            top = std::min(top, at / width);
-            bottom = std::max(bottom, at / width);
-        }
-    }
-    const size_t across = (plateRight - plateLeft + 1) / kLeastMarginDivisor;
-    const size_t down = (plateBottom - plateTop + 1) / kLeastMarginDivisor;
-    return left <= right && left >= plateLeft + across && right + across <= plateRight &&
-           top >= plateTop + down && bottom + down <= plateBottom;
-}
-
-}  // namespace
-
-std::optional<Image> WithoutPlate(const Image& original) {
-    const Image image = Reduced(original);
+std::optional<ImageView> PlateSearch::Without(const ImageView& original) {
+    const ImageView image = Reduced(original);
     const size_t width = image.width;
     const size_t height = image.height;
-    const uint8_t* pixels = image.rgba.data();
+    const uint8_t* pixels = image.rgba;
 
-    // The rim: the first and last solid pixel of every row and column, each
-    // looked for from its ends inwards. Line `line` of `lines`, `length`
-    // long, has its pixel i at at(line, i).
-    std::vector<size_t> rim;
-    auto addEnds = [&](size_t lines, size_t length, auto at) {
-        for (size_t line = 0; line < lines; ++line) {
-            size_t first = 0;
-            while (first < length && pixels[at(line, first) * 4 + 3] < kSolid) {
-                ++first;
-            }
-            if (first == length) {
-                continue;
-            }
-            size_t last = length - 1;
-            while (pixels[at(line, last) * 4 + 3] < kSolid) {
-                --last;
-            }
-            rim.push_back(at(line, first));
-            rim.push_back(at(line, last));
-        }
+    // Reduced, no side exceeds kSearchSide, so a row's pixels fit 64 bits.
+    RowBits solid{};
+    for (size_t y = 0; y < height; ++y) {
+        solid[y] = SolidBits(pixels + y * width * 4, width);
+    }
+    // The rim: the first and last solid pixel of every row and column (a
+    // pixel may be counted more than once). A column's first solid pixel
+    // is where it turns up in no row above, its last likewise from below.
+    std::vector<uint32_t>& rim = m_rim;
+    rim.clear();
+    RowBits rimBits{};
+    auto add = [&](size_t x, size_t y) {
+        rim.push_back(static_cast<uint32_t>(y * width + x));
+        rimBits[y] |= uint64_t{1} << x;
     };
-    addEnds(height, width, [&](size_t y, size_t x) { return y * width + x; });
-    addEnds(width, height, [&](size_t x, size_t y) { return y * width + x; });
+    for (size_t y = 0; y < height; ++y) {
+        if (solid[y] != 0) {
+            add(static_cast<size_t>(LowestBit(solid[y])), y);
+            add(static_cast<size_t>(HighestBit(solid[y])), y);
+        }
+    }
+    for (const bool downwards : {true, false}) {
+        uint64_t seen = 0;
+        for (size_t i = 0; i < height; ++i) {
+            const size_t y = downwards ? i : height - 1 - i;
+            for (uint64_t fresh = solid[y] & ~seen; fresh != 0; fresh &= fresh - 1) {
+                add(static_cast<size_t>(LowestBit(fresh)), y);
+            }
+            seen |= solid[y];
+        }
+    }
     if (rim.empty()) {
         return std::nullopt;
     }
-    std::vector<int32_t> channel(rim.size());
-    Rgb plate{};
-    for (int32_t* component : {&plate.r, &plate.g, &plate.b}) {
-        const size_t c = static_cast<size_t>(component - &plate.r);
-        for (size_t i = 0; i < rim.size(); ++i) {
-            channel[i] = pixels[rim[i] * 4 + c];
-        }
-        *component = Median(channel);
-    }
+    const Rgb plate = MedianColour(pixels, rim);
     const size_t uniform =
         static_cast<size_t>(std::count_if(rim.begin(), rim.end(), [&](size_t at) {
             return Distance(&pixels[at * 4], plate) <= kSame;
@@ -175,67 +433,58 @@ std::optional<Image> WithoutPlate(const Image& original) {
         return std::nullopt;
     }
 
-    // Spread from the rim through the plate's colour, four neighbours at a
-    // time; what is reached is the plate and becomes transparent.
-    Image out = image;
-    std::vector<uint8_t> reached(width * height, 0);
-    std::vector<uint32_t> pending;
-    auto reach = [&](size_t x, size_t y) {
-        const size_t at = y * width + x;
-        if (reached[at] == 0 && pixels[at * 4 + 3] != 0 &&
-            Distance(&pixels[at * 4], plate) <= kSame) {
-            reached[at] = 1;
-            // Reduced, the sides are at most kSearchSide: both fit 16 bits.
-            pending.push_back(static_cast<uint32_t>(x << 16 | y));
-        }
-    };
-    for (size_t at : rim) {
-        reach(at % width, at / width);
-    }
-    uint64_t removed = 0;
-    while (!pending.empty()) {
-        const size_t x = pending.back() >> 16;
-        const size_t y = pending.back() & 0xFFFF;
-        pending.pop_back();
-        uint8_t* target = &out.rgba[(y * width + x) * 4];
-        removed += target[3];
-        target[3] = 0;
-        if (x > 0) {
-            reach(x - 1, y);
-        }
-        if (x + 1 < width) {
-            reach(x + 1, y);
-        }
-        if (y > 0) {
-            reach(x, y - 1);
-        }
-        if (y + 1 < height) {
-            reach(x, y + 1);
-        }
-    }
+    // Spread from the rim through the plate's colour, from each pixel to its
+    // four neighbours; what is reached is the plate and becomes transparent.
+    RowBits plateColoured{};
+    RowBits reached{};
     uint64_t total = 0;
-    for (size_t i = 3; i < image.rgba.size(); i += 4) {
-        total += pixels[i];
+    for (size_t y = 0; y < height; ++y) {
+        plateColoured[y] = PlateColouredBits(pixels + y * width * 4, width, plate, total);
+        reached[y] = rimBits[y] & plateColoured[y];
     }
-    if (removed * 64 < total * kLeastPlate || (total - removed) * 64 < total * kLeastDrawing ||
-        !Surrounded(image, reached, rim)) {
+    Spread(reached, plateColoured, height);
+
+    // The drawing: its pixels along the plate mix both colours, as an
+    // antialiased edge over nothing would show through, so they keep half
+    // their alpha.
+    m_drawing.resize(width * height * 4);
+    uint64_t removed = 0;
+    for (size_t y = 0; y < height; ++y) {
+        const uint64_t beside = (reached[y] << 1) | (reached[y] >> 1) |
+                                (y > 0 ? reached[y - 1] : 0) |
+                                (y + 1 < height ? reached[y + 1] : 0);
+        removed += DrawingRow(pixels + y * width * 4, width, reached[y], beside & ~reached[y],
+                              &m_drawing[y * width * 4]);
+    }
+    if (removed * 64 < total * kLeastPlate || (total - removed) * 64 < total * kLeastDrawing) {
         return std::nullopt;
     }
-    // The drawing's pixels along the plate mix both colours, as an
-    // antialiased edge over nothing would show through: they keep half
-    // their alpha.
+    // The plate shows on every side of what is left of the drawing (its
+    // solid pixels not reached), by a part of the plate's size; the plate
+    // spans what its rim does, which is every solid pixel.
+    RowBits left{};
     for (size_t y = 0; y < height; ++y) {
-        for (size_t x = 0; x < width; ++x) {
-            const size_t at = y * width + x;
-            const bool bordersPlate =
-                (x > 0 && reached[at - 1] != 0) || (x + 1 < width && reached[at + 1] != 0) ||
-                (y > 0 && reached[at - width] != 0) || (y + 1 < height && reached[at + width] != 0);
-            if (reached[at] == 0 && bordersPlate) {
-                out.rgba[at * 4 + 3] = static_cast<uint8_t>(out.rgba[at * 4 + 3] / 2);
-            }
-        }
+        left[y] = solid[y] & ~reached[y];
     }
-    return out;
+    const Box plateBox = BoxOf(solid, height);
+    const Box drawing = BoxOf(left, height);
+    const int across = (plateBox.right - plateBox.left + 1) / static_cast<int>(kLeastMarginDivisor);
+    const int down = (plateBox.bottom - plateBox.top + 1) / static_cast<int>(kLeastMarginDivisor);
+    if (drawing.left > drawing.right || drawing.left < plateBox.left + across ||
+        drawing.right + across > plateBox.right || drawing.top < plateBox.top + down ||
+        drawing.bottom + down > plateBox.bottom) {
+        return std::nullopt;
+    }
+    return ImageView(image.width, image.height, m_drawing.data());
+}
+
+std::optional<Image> WithoutPlate(const ImageView& image) {
+    PlateSearch search;
+    const std::optional<ImageView> drawing = search.Without(image);
+    if (!drawing) {
+        return std::nullopt;
+    }
+    return CopyOf(*drawing);
 }
 
 }  // namespace vorn::icon

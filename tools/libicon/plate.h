@@ -4,7 +4,9 @@
 // drawing again.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "icon_image.h"
 
@@ -20,6 +22,20 @@ namespace vorn::icon {
 // pixels a side is looked at, and given back, reduced by a whole factor to
 // at most 64 (the fingerprint of either is nearly the same). Nothing when
 // there is no plate.
-std::optional<Image> WithoutPlate(const Image& image);
+std::optional<Image> WithoutPlate(const ImageView& image);
+
+// The same for one image after another, in memory it keeps.
+class PlateSearch {
+  public:
+    // As WithoutPlate; the view is valid until the next search.
+    std::optional<ImageView> Without(const ImageView& image);
+
+  private:
+    ImageView Reduced(const ImageView& image);
+
+    std::vector<uint8_t> m_reduced;
+    std::vector<uint8_t> m_drawing;
+    std::vector<uint32_t> m_rim;
+};
 
 }  // namespace vorn::icon
