@@ -11,20 +11,19 @@ namespace {
 
 TEST(NamesTest, AWindowsNameKeepsAnUnpairedSurrogateThroughItsShownForm) {
     const std::wstring name = L"a\xD800z\xD83D\xDE00";
-    const std::string shown = DisplayOfName(name);
+    const std::string shown = DisplayOf(name);
     EXPECT_EQ(shown, "a\xed\xa0\x80z\xf0\x9f\x98\x80");
-    fs::path back;
+    NativePath back;
     ASSERT_TRUE(PathFromDisplay(shown, back));
-    EXPECT_EQ(back.native(), name);
-    EXPECT_EQ(PathOfNativeBytes(NativeBytesOf(back)).native(), name);
+    EXPECT_EQ(back, name);
+    EXPECT_EQ(PathOfNativeBytes(NativeBytesOf(back)), name);
 }
 
 TEST(NamesTest, ThePathTheModuleCannotOpenIsTooLong) {
     std::u16string out;
     std::string why;
-    EXPECT_EQ(ModulePathOf(fs::path(L"C:\\" + std::wstring(255, L'a')), out, why), Reason::kNone);
-    EXPECT_EQ(ModulePathOf(fs::path(L"C:\\" + std::wstring(257, L'a')), out, why),
-              Reason::kPathTooLong);
+    EXPECT_EQ(ModulePathOf(L"C:\\" + std::wstring(255, L'a'), out, why), Reason::kNone);
+    EXPECT_EQ(ModulePathOf(L"C:\\" + std::wstring(257, L'a'), out, why), Reason::kPathTooLong);
     EXPECT_EQ(why, "the module takes paths of at most 259 characters");
 }
 
@@ -48,7 +47,7 @@ TEST_P(ModulePathTest, NamesTheModuleWouldMisreadAreRefused) {
     const NameCase& c = GetParam();
     std::u16string out;
     std::string why;
-    EXPECT_EQ(ModulePathOf(fs::path(c.path), out, why), c.reason);
+    EXPECT_EQ(ModulePathOf(c.path, out, why), c.reason);
     if (c.reason == Reason::kNone) {
         EXPECT_EQ(out.size(), c.path.size());
     } else {
@@ -69,9 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<NameCase>& info) { return info.param.name; });
 
 TEST(NamesTest, AChildIsJoinedWithOneSeparator) {
-    EXPECT_EQ(ChildPath(fs::path("a"), "b").native(), "a/b");
-    EXPECT_EQ(ChildPath(fs::path("a/"), "b").native(), "a/b");
-    EXPECT_EQ(ChildPath(fs::path("/"), "b").native(), "/b");
+    EXPECT_EQ(ChildPath("a", "b"), "a/b");
+    EXPECT_EQ(ChildPath("a/", "b"), "a/b");
+    EXPECT_EQ(ChildPath("/", "b"), "/b");
 }
 
 #endif

@@ -99,7 +99,7 @@ IconState Examiner::IconStateWithoutLines(std::string& message) const {
     return IconState::kUnavailable;
 }
 
-Outcome Examiner::Examine(const fs::path& native, const std::u16string& modulePath) {
+Outcome Examiner::Examine(const NativePath& native, const std::u16string& modulePath) {
     HeldFile held;
     std::string message;
     Reason reason = held.Open(native, message);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "module_host.h"
+#include "native_path.h"
 #include "outcome.h"
 
 namespace vorn::scan {
@@ -46,7 +47,7 @@ class Examiner {
 
     // `native` is the file as the system names it, `modulePath` as the module
     // is to be given it.
-    Outcome Examine(const fs::path& native, const std::u16string& modulePath);
+    Outcome Examine(const NativePath& native, const std::u16string& modulePath);
 
   private:
     IconState IconStateWithoutLines(std::string& message) const;

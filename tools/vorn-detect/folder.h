@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "native_path.h"
 #include "outcome.h"
 
 namespace vorn::scan {
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 enum class EntryKind { kFile, kFolder, kLink, kOther };
 
 struct FolderEntry {
-    fs::path::string_type name;
+    NativePath name;
     EntryKind kind;
 };
 
@@ -33,7 +34,7 @@ struct FolderId {
 
 // What a name given by the user is, links followed. kNone, or why it cannot
 // be looked at, with the system's words in `message`.
-Reason KindOfOperand(const fs::path& path, EntryKind& kind, std::string& message);
+Reason KindOfOperand(const NativePath& path, EntryKind& kind, std::string& message);
 
 // A folder held open while the walk is inside it.
 class OpenFolder {
@@ -46,10 +47,10 @@ class OpenFolder {
     OpenFolder& operator=(const OpenFolder&) = delete;
 
     // Opens a folder the user named (a link to it is followed).
-    static Reason OpenOperand(const fs::path& path, OpenFolder& out, std::string& message);
+    static Reason OpenOperand(const NativePath& path, OpenFolder& out, std::string& message);
     // Opens the entry `name` of this folder, at `path`, without following a
     // link that stands there now.
-    Reason OpenChild(const fs::path& path, const fs::path::string_type& name, OpenFolder& out,
+    Reason OpenChild(const NativePath& path, const NativePath& name, OpenFolder& out,
                      std::string& message) const;
 
     // Every entry but "." and "..", in the system's order.
@@ -59,7 +60,7 @@ class OpenFolder {
   private:
     void Close() noexcept;
     intptr_t m_handle = -1;
-    fs::path m_path;
+    NativePath m_path;
     FolderId m_id;
 };
 

@@ -32,7 +32,7 @@ Reason Failed(std::string& message) {
 }
 
 // Takes the descriptor of a folder just opened.
-Reason Adopt(int fd, const fs::path& path, intptr_t& handle, fs::path& heldPath, FolderId& id,
+Reason Adopt(int fd, const NativePath& path, intptr_t& handle, NativePath& heldPath, FolderId& id,
              std::string& message) {
     if (fd < 0) {
         return Failed(message);
@@ -51,7 +51,7 @@ Reason Adopt(int fd, const fs::path& path, intptr_t& handle, fs::path& heldPath,
 
 }  // namespace
 
-Reason KindOfOperand(const fs::path& path, EntryKind& kind, std::string& message) {
+Reason KindOfOperand(const NativePath& path, EntryKind& kind, std::string& message) {
     struct stat info;
     if (stat(path.c_str(), &info) != 0) {
         return Failed(message);
@@ -67,7 +67,7 @@ void OpenFolder::Close() noexcept {
     }
 }
 
-Reason OpenFolder::OpenOperand(const fs::path& path, OpenFolder& out, std::string& message) {
+Reason OpenFolder::OpenOperand(const NativePath& path, OpenFolder& out, std::string& message) {
     OpenFolder folder;
     const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const Reason reason = Adopt(fd, path, folder.m_handle, folder.m_path, folder.m_id, message);
@@ -77,8 +77,8 @@ Reason OpenFolder::OpenOperand(const fs::path& path, OpenFolder& out, std::strin
     return reason;
 }
 
-Reason OpenFolder::OpenChild(const fs::path& path, const fs::path::string_type& name,
-                             OpenFolder& out, std::string& message) const {
+Reason OpenFolder::OpenChild(const NativePath& path, const NativePath& name, OpenFolder& out,
+                             std::string& message) const {
     OpenFolder folder;
     // Relative to the folder held open, and never through a link: what was
     // listed as a folder may have been replaced since.

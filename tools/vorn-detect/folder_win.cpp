@@ -15,8 +15,8 @@ Reason Failed(std::string& message) {
 
 // The walk itself may go deeper than MAX_PATH; the files it finds there are
 // then reported as too long for the module (names.h), not lost.
-std::wstring ExtendedForm(const fs::path& path) {
-    const std::wstring& plain = path.native();
+std::wstring ExtendedForm(const NativePath& path) {
+    const std::wstring& plain = path;
     if (plain.size() < 240 || plain.compare(0, 4, L"\\\\?\\") == 0) {
         return plain;
     }
@@ -74,7 +74,7 @@ uint64_t FileIndexOf(HANDLE handle) {
 
 // Opens a folder for holding: every kind of sharing, so that holding it
 // keeps no one from changing the folder.
-HANDLE OpenForHolding(const fs::path& path, DWORD flags) {
+HANDLE OpenForHolding(const NativePath& path, DWORD flags) {
     return CreateFileW(ExtendedForm(path).c_str(), FILE_READ_ATTRIBUTES,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
@@ -82,7 +82,7 @@ HANDLE OpenForHolding(const fs::path& path, DWORD flags) {
 
 }  // namespace
 
-Reason KindOfOperand(const fs::path& path, EntryKind& kind, std::string& message) {
+Reason KindOfOperand(const NativePath& path, EntryKind& kind, std::string& message) {
     HANDLE handle = OpenForHolding(path, 0);
     if (handle == INVALID_HANDLE_VALUE) {
         return Failed(message);
@@ -112,7 +112,7 @@ void OpenFolder::Close() noexcept {
 
 namespace {
 
-Reason Hold(const fs::path& path, DWORD flags, bool refuseLink, intptr_t& handle, FolderId& id,
+Reason Hold(const NativePath& path, DWORD flags, bool refuseLink, intptr_t& handle, FolderId& id,
             std::string& message) {
     HANDLE opened = OpenForHolding(path, flags);
     if (opened == INVALID_HANDLE_VALUE) {
@@ -139,7 +139,7 @@ Reason Hold(const fs::path& path, DWORD flags, bool refuseLink, intptr_t& handle
 
 }  // namespace
 
-Reason OpenFolder::OpenOperand(const fs::path& path, OpenFolder& out, std::string& message) {
+Reason OpenFolder::OpenOperand(const NativePath& path, OpenFolder& out, std::string& message) {
     OpenFolder folder;
     const Reason reason = Hold(path, 0, false, folder.m_handle, folder.m_id, message);
     if (reason == Reason::kNone) {
@@ -149,8 +149,8 @@ Reason OpenFolder::OpenOperand(const fs::path& path, OpenFolder& out, std::strin
     return reason;
 }
 
-Reason OpenFolder::OpenChild(const fs::path& path, const fs::path::string_type& /*name*/,
-                             OpenFolder& out, std::string& message) const {
+Reason OpenFolder::OpenChild(const NativePath& path, const NativePath& /*name*/, OpenFolder& out,
+                             std::string& message) const {
     // The link itself, not what it leads to: what was listed as a folder may
     // have been replaced by a junction since.
     OpenFolder folder;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "native_path.h"
 #include "outcome.h"
 
 namespace vorn::scan {
@@ -38,7 +39,7 @@ class HeldFile {
 
     // Opens a regular file for the examination. kNone, or why it cannot be
     // examined, with the system's words in `message`.
-    Reason Open(const fs::path& path, std::string& message);
+    Reason Open(const NativePath& path, std::string& message);
 
     // The file's size when it was opened.
     uint64_t Size() const { return m_size; }
@@ -49,7 +50,7 @@ class HeldFile {
     // read.
     bool State(FileState& state) const;
     // True when `path` still names the file held.
-    bool StillNamedBy(const fs::path& path) const;
+    bool StillNamedBy(const NativePath& path) const;
     // On Windows, whether a view of the whole file fits in this process's
     // address space now (the module maps each file whole); elsewhere true.
     Reason CheckMappable(uint64_t size, std::string& message) const;

@@ -27,7 +27,7 @@ HeldFile::~HeldFile() {
     }
 }
 
-Reason HeldFile::Open(const fs::path& path, std::string& message) {
+Reason HeldFile::Open(const NativePath& path, std::string& message) {
     // The flags of the module's own open: a FIFO opens at once instead of
     // waiting for a writer, and is then refused as not a regular file.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -66,7 +66,7 @@ bool HeldFile::State(FileState& state) const {
     return true;
 }
 
-bool HeldFile::StillNamedBy(const fs::path& path) const {
+bool HeldFile::StillNamedBy(const NativePath& path) const {
     struct stat named;
     struct stat held;
     return m_handle >= 0 && stat(path.c_str(), &named) == 0 &&

@@ -22,7 +22,7 @@ HeldFile::~HeldFile() {
     }
 }
 
-Reason HeldFile::Open(const fs::path& path, std::string& message) {
+Reason HeldFile::Open(const NativePath& path, std::string& message) {
     HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -66,7 +66,7 @@ bool HeldFile::State(FileState& state) const {
     return true;
 }
 
-bool HeldFile::StillNamedBy(const fs::path& /*path*/) const {
+bool HeldFile::StillNamedBy(const NativePath& /*path*/) const {
     return m_handle != -1;
 }
 

@@ -28,9 +28,9 @@ void* LibrarySymbol(void* library, const char* name);
 // translation, UTF-8 on a console), and natively lets a write to a closed
 // pipe fail instead of ending the process.
 void PrepareOutput();
-// The scanner's process keeps one heap for all its threads, with large
+// The scanner's process keeps two heaps for all its threads, with large
 // blocks given back to the system: its memory then stays the same over any
-// number of files (each thread's own heap would grow with its share of them).
+// number of files (a heap for each thread would grow with its share of them).
 void KeepMemoryFlat();
 // A worker process dies quietly when a component crashes (no debugger, no
 // error box): the scanner reports the file and goes on.

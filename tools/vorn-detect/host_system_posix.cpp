@@ -39,7 +39,9 @@ void PrepareOutput() {
 
 void KeepMemoryFlat() {
 #if defined(M_ARENA_MAX) && defined(M_MMAP_THRESHOLD)
-    mallopt(M_ARENA_MAX, 1);
+    // Two heaps: the walk's and the channels' allocations do not wait for
+    // each other, and neither heap grows with its share of the files.
+    mallopt(M_ARENA_MAX, 2);
     mallopt(M_MMAP_THRESHOLD, 64 * 1024);
 #endif
 }

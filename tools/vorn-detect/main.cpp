@@ -24,7 +24,7 @@ int wmain(int argc, wchar_t** argv) {
     try {
         std::vector<std::string> args;
         for (int i = 1; i < argc; ++i) {
-            args.push_back(vorn::scan::DisplayOfName(argv[i]));
+            args.push_back(vorn::scan::DisplayOf(argv[i]));
         }
         return vorn::scan::RunScanner(args);
     } catch (const std::exception& e) {

@@ -1,5 +1,5 @@
-// File names as the scanner holds them: the system's own form (a
-// std::filesystem::path), the bytes it shows (see escape.h), and the UTF-16
+// File names as the scanner holds them: the system's own form (NativePath),
+// the bytes it shows (see escape.h), and the UTF-16
 // path it hands to the module. One implementation per target.
 #pragma once
 
@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "native_path.h"
 #include "outcome.h"
 
 namespace vorn::scan {
@@ -15,33 +16,32 @@ namespace fs = std::filesystem;
 
 // The bytes a name is shown as: the native bytes, or on Windows the UTF-16
 // name in generalised UTF-8 (nothing is lost).
-std::string DisplayOf(const fs::path& path);
-std::string DisplayOfName(const fs::path::string_type& name);
+std::string DisplayOf(const NativePath& path);
 // The reverse of DisplayOf, for names given on the command line or in a list.
 // False when the bytes cannot name a file here.
-bool PathFromDisplay(std::string_view display, fs::path& path);
+bool PathFromDisplay(std::string_view display, NativePath& path);
 
 // The path as the module is to be given it. kNone on success; otherwise why
 // the module would not see this file under this name (for example a name that
 // the module's reading of Windows paths would take for another file), with
 // `why` in words.
-Reason ModulePathOf(const fs::path& path, std::u16string& out, std::string& why);
+Reason ModulePathOf(const NativePath& path, std::u16string& out, std::string& why);
 
 // A path's bytes in the system's form (UTF-16LE units on Windows), for
 // handing it to a worker process, and back.
-std::string NativeBytesOf(const fs::path& path);
-fs::path PathOfNativeBytes(const std::string& bytes);
+std::string NativeBytesOf(const NativePath& path);
+NativePath PathOfNativeBytes(const std::string& bytes);
 
 // Joins a folder and the name of an entry in it.
-fs::path ChildPath(const fs::path& folder, const fs::path::string_type& name);
+NativePath ChildPath(const NativePath& folder, const NativePath& name);
 
 #if defined(_WIN32)
 // Under Wine: the Windows path of a Unix path (bytes), as Wine maps it, and
 // the Unix name of a Windows path's last component. False when this is not
 // Wine or the name does not map.
 bool WinePathsAvailable();
-bool WineDosPathOf(std::string_view unixPath, fs::path& out);
-bool WineUnixLeafOf(const fs::path& dosPath, std::string& leaf);
+bool WineDosPathOf(std::string_view unixPath, NativePath& out);
+bool WineUnixLeafOf(const NativePath& dosPath, std::string& leaf);
 #endif
 
 }  // namespace vorn::scan

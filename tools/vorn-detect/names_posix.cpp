@@ -4,24 +4,20 @@
 
 namespace vorn::scan {
 
-std::string DisplayOf(const fs::path& path) {
-    return path.native();
+std::string DisplayOf(const NativePath& path) {
+    return path;
 }
 
-std::string DisplayOfName(const fs::path::string_type& name) {
-    return name;
-}
-
-bool PathFromDisplay(std::string_view display, fs::path& path) {
+bool PathFromDisplay(std::string_view display, NativePath& path) {
     if (display.find('\0') != std::string_view::npos) {
         return false;
     }
-    path = fs::path(std::string(display));
+    path = std::string(display);
     return true;
 }
 
-Reason ModulePathOf(const fs::path& path, std::u16string& out, std::string& why) {
-    const std::string& bytes = path.native();
+Reason ModulePathOf(const NativePath& path, std::u16string& out, std::string& why) {
+    const std::string& bytes = path;
     // The module takes Windows paths; the platform layer below it maps them
     // back: "\" is a separator, "X:" a drive and a leading "//" a network
     // name. A name holding one of them would be read as another file.
@@ -45,21 +41,21 @@ Reason ModulePathOf(const fs::path& path, std::u16string& out, std::string& why)
     return Reason::kNone;
 }
 
-std::string NativeBytesOf(const fs::path& path) {
-    return path.native();
+std::string NativeBytesOf(const NativePath& path) {
+    return path;
 }
 
-fs::path PathOfNativeBytes(const std::string& bytes) {
-    return fs::path(bytes);
+NativePath PathOfNativeBytes(const std::string& bytes) {
+    return bytes;
 }
 
-fs::path ChildPath(const fs::path& folder, const fs::path::string_type& name) {
-    std::string joined = folder.native();
+NativePath ChildPath(const NativePath& folder, const NativePath& name) {
+    std::string joined = folder;
     if (joined.empty() || joined.back() != '/') {
         joined += '/';
     }
     joined += name;
-    return fs::path(std::move(joined));
+    return joined;
 }
 
 }  // namespace vorn::scan

@@ -42,25 +42,21 @@ Fn WineExport(const char* name) {
 
 }  // namespace
 
-std::string DisplayOf(const fs::path& path) {
-    return Wtf8Of(path.native());
+std::string DisplayOf(const NativePath& path) {
+    return Wtf8Of(path);
 }
 
-std::string DisplayOfName(const fs::path::string_type& name) {
-    return Wtf8Of(name);
-}
-
-bool PathFromDisplay(std::string_view display, fs::path& path) {
+bool PathFromDisplay(std::string_view display, NativePath& path) {
     std::wstring wide;
     if (!WideOfWtf8(display, wide)) {
         return false;
     }
-    path = fs::path(std::move(wide));
+    path = std::move(wide);
     return true;
 }
 
-Reason ModulePathOf(const fs::path& path, std::u16string& out, std::string& why) {
-    const std::wstring& wide = path.native();
+Reason ModulePathOf(const NativePath& path, std::u16string& out, std::string& why) {
+    const std::wstring& wide = path;
     // The module opens files by their plain name, which Windows takes up to
     // MAX_PATH characters, the terminating NUL included, once made absolute.
     const DWORD full = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
@@ -72,34 +68,34 @@ Reason ModulePathOf(const fs::path& path, std::u16string& out, std::string& why)
     return Reason::kNone;
 }
 
-std::string NativeBytesOf(const fs::path& path) {
+std::string NativeBytesOf(const NativePath& path) {
     std::string bytes;
-    bytes.reserve(path.native().size() * 2);
-    for (wchar_t unit : path.native()) {
+    bytes.reserve(path.size() * 2);
+    for (wchar_t unit : path) {
         bytes += static_cast<char>(static_cast<uint16_t>(unit) & 0xFF);
         bytes += static_cast<char>(static_cast<uint16_t>(unit) >> 8);
     }
     return bytes;
 }
 
-fs::path PathOfNativeBytes(const std::string& bytes) {
+NativePath PathOfNativeBytes(const std::string& bytes) {
     std::wstring wide;
     wide.reserve(bytes.size() / 2);
     for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
         wide += static_cast<wchar_t>(static_cast<uint8_t>(bytes[i]) |
                                      (static_cast<uint8_t>(bytes[i + 1]) << 8));
     }
-    return fs::path(std::move(wide));
+    return wide;
 }
 
-fs::path ChildPath(const fs::path& folder, const fs::path::string_type& name) {
-    std::wstring joined = folder.native();
+NativePath ChildPath(const NativePath& folder, const NativePath& name) {
+    std::wstring joined = folder;
     if (joined.empty() || (joined.back() != L'\\' && joined.back() != L'/' &&
                            !(joined.size() == 2 && joined[1] == L':'))) {
         joined += L'\\';
     }
     joined += name;
-    return fs::path(std::move(joined));
+    return joined;
 }
 
 bool WinePathsAvailable() {
@@ -107,7 +103,7 @@ bool WinePathsAvailable() {
            WineExport<WineUnixFileName>("wine_get_unix_file_name") != nullptr;
 }
 
-bool WineDosPathOf(std::string_view unixPath, fs::path& out) {
+bool WineDosPathOf(std::string_view unixPath, NativePath& out) {
     static const auto toDos = WineExport<WineDosFileName>("wine_get_dos_file_name");
     if (toDos == nullptr || unixPath.empty() || unixPath.find('\0') != std::string_view::npos) {
         return false;
@@ -140,12 +136,12 @@ bool WineDosPathOf(std::string_view unixPath, fs::path& out) {
     if (dos == nullptr) {
         return false;
     }
-    out = fs::path(std::wstring(dos));
+    out = dos;
     HeapFree(GetProcessHeap(), 0, dos);
     return true;
 }
 
-bool WineUnixLeafOf(const fs::path& dosPath, std::string& leaf) {
+bool WineUnixLeafOf(const NativePath& dosPath, std::string& leaf) {
     static const auto toUnix = WineExport<WineUnixFileName>("wine_get_unix_file_name");
     if (toUnix == nullptr) {
         return false;

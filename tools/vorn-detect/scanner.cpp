@@ -30,7 +30,7 @@ constexpr char kNativeSeparator = '/';
 #endif
 
 // A path the user gave: under --unix-paths a Unix path, Wine maps it.
-bool GivenPath(const Options& options, const std::string& text, fs::path& path) {
+bool GivenPath(const Options& options, const std::string& text, NativePath& path) {
 #if defined(_WIN32)
     if (options.unixPaths) {
         return WineDosPathOf(text, path);
@@ -48,10 +48,10 @@ std::unique_ptr<NameList> OpenList(const Options& options, const ListOption& lis
         SetBinaryInput();
         return std::make_unique<NameList>(stdin, false, delimiter, "standard input");
     }
-    fs::path path;
+    NativePath path;
     std::FILE* stream = nullptr;
     if (GivenPath(options, list.name, path)) {
-        stream = OpenForReading(path);
+        stream = OpenForReading(fs::path(path));
     }
     if (stream == nullptr) {
         error = "cannot read the list " + list.name + ": " + LastOpenError();
@@ -63,11 +63,16 @@ std::unique_ptr<NameList> OpenList(const Options& options, const ListOption& lis
 bool ModuleToLoad(const Options& options, fs::path& path, std::string& shown) {
     if (options.modulePath.empty()) {
         path = ProgramDir() / DefaultModuleName();
-        shown = DisplayOf(path);
+        shown = DisplayOf(path.native());
         return true;
     }
     shown = options.modulePath;
-    return GivenPath(options, options.modulePath, path);
+    NativePath given;
+    if (!GivenPath(options, options.modulePath, given)) {
+        return false;
+    }
+    path = fs::path(given);
+    return true;
 }
 
 // What a worker is started with: the settings that shape an examination.
@@ -156,7 +161,7 @@ int RunScanner(const std::vector<std::string>& args) {
         settings.jobs = settings.jobs == 0 ? 1 : settings.jobs;
     }
     settings.timeout = std::chrono::seconds(options.timeoutSeconds);
-    settings.workerArguments = WorkerArguments(options, DisplayOf(settings.modulePath));
+    settings.workerArguments = WorkerArguments(options, DisplayOf(settings.modulePath.native()));
     settings.report = {options.format, options.explain, options.nullSeparated};
     settings.progress = options.progress || StderrIsTerminal();
     return Run(settings, source, &Error);

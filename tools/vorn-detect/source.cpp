@@ -96,7 +96,7 @@ void Source::FromGiven(const GivenName& given, Candidate& out, bool& produced) {
             "longer than " + std::to_string(NameList::kLongestName) + " bytes (shown cut there)");
         return;
     }
-    fs::path path;
+    NativePath path;
 #if defined(_WIN32)
     const bool named =
         m_settings.unixPaths ? WineDosPathOf(given.text, path) : PathFromDisplay(given.text, path);
@@ -137,7 +137,7 @@ void Source::FromGiven(const GivenName& given, Candidate& out, bool& produced) {
 void Source::FromEntry(Frame& frame, const Entry& entry, Candidate& out, bool& produced) {
     produced = true;
     const std::string display = frame.prefix + entry.display;
-    const fs::path path = ChildPath(frame.path, entry.entry.name);
+    const NativePath path = ChildPath(frame.path, entry.entry.name);
     switch (entry.entry.kind) {
         case EntryKind::kLink:
             ++m_linksSkipped;
@@ -175,7 +175,7 @@ void Source::FromEntry(Frame& frame, const Entry& entry, Candidate& out, bool& p
     produced = EnterFolder(std::move(folder), path, display, out);
 }
 
-bool Source::EnterFolder(OpenFolder folder, const fs::path& path, const std::string& display,
+bool Source::EnterFolder(OpenFolder folder, const NativePath& path, const std::string& display,
                          Candidate& out) {
     Frame frame;
     std::vector<FolderEntry> entries;
@@ -198,7 +198,7 @@ bool Source::EnterFolder(OpenFolder folder, const fs::path& path, const std::str
     return false;
 }
 
-std::string Source::EntryDisplay(const fs::path& folder, const FolderEntry& entry) const {
+std::string Source::EntryDisplay(const NativePath& folder, const FolderEntry& entry) const {
 #if defined(_WIN32)
     // Wine shows a Unix name that Windows cannot hold with stand-in
     // characters; a Unix path is shown with the name's Unix bytes.
@@ -209,10 +209,10 @@ std::string Source::EntryDisplay(const fs::path& folder, const FolderEntry& entr
 #else
     (void)folder;
 #endif
-    return DisplayOfName(entry.name);
+    return DisplayOf(entry.name);
 }
 
-void Source::MakeFileCandidate(const fs::path& path, std::string display, Candidate& out) const {
+void Source::MakeFileCandidate(const NativePath& path, std::string display, Candidate& out) const {
     out = Candidate();
     out.display = std::move(display);
     std::string why;

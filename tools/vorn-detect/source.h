@@ -16,6 +16,7 @@
 
 #include "folder.h"
 #include "name_list.h"
+#include "native_path.h"
 #include "outcome.h"
 
 namespace vorn::scan {
@@ -24,7 +25,7 @@ namespace fs = std::filesystem;
 
 struct Candidate {
     std::string display;        // as shown (bytes, see escape.h)
-    fs::path native;            // as the system names it
+    NativePath native;          // as the system names it
     std::u16string modulePath;  // as the module is given it
     bool examine = false;       // false: `outcome` is already the file's record
     Outcome outcome;
@@ -61,7 +62,7 @@ class Source {
     };
     struct Frame {
         OpenFolder folder;
-        fs::path path;
+        NativePath path;
         std::string prefix;  // the folder's shown name and the separator
         std::vector<Entry> entries;
         size_t next = 0;
@@ -70,10 +71,10 @@ class Source {
     bool NextGiven(GivenName& given);
     void FromGiven(const GivenName& given, Candidate& out, bool& produced);
     void FromEntry(Frame& frame, const Entry& entry, Candidate& out, bool& produced);
-    bool EnterFolder(OpenFolder folder, const fs::path& path, const std::string& display,
+    bool EnterFolder(OpenFolder folder, const NativePath& path, const std::string& display,
                      Candidate& out);
-    void MakeFileCandidate(const fs::path& path, std::string display, Candidate& out) const;
-    std::string EntryDisplay(const fs::path& folder, const FolderEntry& entry) const;
+    void MakeFileCandidate(const NativePath& path, std::string display, Candidate& out) const;
+    std::string EntryDisplay(const NativePath& folder, const FolderEntry& entry) const;
 
     SourceSettings m_settings;
     std::vector<GivenName> m_operands;

@@ -84,12 +84,13 @@ void WorkerPool::Submit(std::vector<Job>& jobs) {
         m_channels.push_back(std::move(channel));
         added.thread = std::thread([this, &added] { Serve(added); });
     }
-    // A channel with files in flight looks for more by itself; only those
-    // that wait need waking.
+    // A channel with files in flight looks for more by itself; of those that
+    // wait, one is woken, and takes as many files as it can hold (waking
+    // them all costs more than the files: most would find nothing).
     const bool someoneWaits = m_idle > 0;
     lock.unlock();
     if (someoneWaits) {
-        m_jobsChanged.notify_all();
+        m_jobsChanged.notify_one();
     }
 }
 
@@ -115,8 +116,11 @@ void WorkerPool::Serve(Channel& channel) {
     std::deque<Job> sent;
     // Taken from the queue but never examined: the next worker gets them first.
     std::deque<Job> pending;
+    // Kept from one round to the next, so that they are not allocated again.
+    std::string frames;
+    std::string body;
     for (;;) {
-        std::string frames;
+        frames.clear();
         while (sent.size() < kInFlight && frames.size() < kInFlightBytes) {
             Job job;
             if (!pending.empty()) {
@@ -151,7 +155,6 @@ void WorkerPool::Serve(Channel& channel) {
         // Outcomes come in the order of the files: at least one, then all
         // that are here already.
         do {
-            std::string body;
             std::optional<protocol::OutcomeMessage> answer;
             if (channel.worker->Pipes().Receive(body)) {
                 answer = protocol::DecodeOutcome(body);

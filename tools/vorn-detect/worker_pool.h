@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "examine.h"
+#include "native_path.h"
 #include "outcome.h"
 #include "worker_process.h"
 
@@ -27,7 +28,7 @@ namespace vorn::scan {
 
 struct Job {
     uint64_t sequence = 0;
-    std::filesystem::path native;
+    NativePath native;
     std::u16string modulePath;
     unsigned unblamedFailures = 0;  // workers lost, between files, while it waited
 };

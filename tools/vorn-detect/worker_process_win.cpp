@@ -165,9 +165,9 @@ std::unique_ptr<WorkerProcess> WorkerProcess::Start(const std::vector<std::strin
                                std::to_wstring(reinterpret_cast<uintptr_t>(childWrite)) + L"," +
                                std::to_wstring(reinterpret_cast<uintptr_t>(mark));
     for (const std::string& argument : arguments) {
-        fs::path wide;
+        NativePath wide;
         PathFromDisplay(argument, wide);
-        commandLine += L" " + Quoted(wide.native());
+        commandLine += L" " + Quoted(wide);
     }
 
     PROCESS_INFORMATION process = {};
