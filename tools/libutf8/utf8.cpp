@@ -51,6 +51,12 @@ bool StringToUnits(std::string_view text, std::u16string& out, bool acceptSurrog
     out.clear();
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
+        // Runs of ASCII, the usual names, go across a unit a byte.
+        if (static_cast<uint8_t>(text[i]) < 0x80) {
+            out += static_cast<char16_t>(text[i]);
+            ++i;
+            continue;
+        }
         const Utf8Step step = ReadUtf8(text, i);
         if (step.kind == Utf8Step::kByte ||
             (step.kind == Utf8Step::kSurrogate && !acceptSurrogates)) {

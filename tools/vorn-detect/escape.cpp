@@ -49,10 +49,25 @@ void AppendEscape(std::string& out, char32_t code) {
     }
 }
 
+// Printable ASCII other than the backslash: text and tsv show it as it is.
+bool IsPlain(char ch) {
+    return ch >= 0x20 && ch < 0x7F && ch != '\\';
+}
+
 std::string EscapeVisible(std::string_view text, bool doubleBackslash) {
     std::string out;
     out.reserve(text.size());
     for (size_t at = 0; at < text.size();) {
+        // A run of plain characters, the most of any name, in one append.
+        size_t plain = at;
+        while (plain < text.size() && IsPlain(text[plain])) {
+            ++plain;
+        }
+        if (plain > at) {
+            out.append(text.substr(at, plain - at));
+            at = plain;
+            continue;
+        }
         const Unit unit = ReadUtf8(text, at);
         if (unit.kind == Unit::kByte) {
             out += "\\x";
