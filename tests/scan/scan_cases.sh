@@ -219,6 +219,13 @@ case_not_examined() {
      -  not examined      ''
 0 files examined, 0 flagged (ext 0, icon 0, ep 0, bind 0), 1 not examined" --select $nicon ""
     stderr_has "vorn-detect: '': not examined: cannot open: not found (an empty name names no file)"
+    # A file whose size says 0 although it holds bytes (as in /proc) was not
+    # examined: the checks map the size the file states. A truly empty file
+    # holds nothing to find.
+    ln -s /proc/version sized-0
+    : >empty.exe
+    expect 2 "-	sized-0	not-regular	its size is 0, yet it holds bytes (as the files of /proc do)
+0	empty.exe" --format tsv --select $nicon sized-0 empty.exe
     if windows; then
         # The module opens names of at most MAX_PATH - 1 characters.
         local deep=deep
