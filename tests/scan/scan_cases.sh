@@ -235,6 +235,30 @@ case_not_examined() {
         [ $? -eq 2 ] || fail "a path too long: status"
         grep -q $'^-\tdeep/.*/x.exe\tpath-too-long\tthe module takes paths of at most 259 characters$' out ||
             fail "a path too long: $(cat out)"
+        # Windows drops the dots and spaces that end a name: "a.exe." would
+        # be read as "a.exe", and the folder "d." as "d".
+        mkdir -p dots/d dots/d.
+        cp samples/clean.exe dots/a.exe && cp samples/clean.exe dots/d/x.exe
+        cp samples/bound.exe dots/a.exe. && cp samples/bound.exe "dots/b.exe " &&
+            cp samples/bound.exe dots/d./y.exe
+        expect 2 "0	dots/a.exe
+-	dots/a.exe.	name	it ends with a dot or a space, which Windows drops from a name
+-	dots/b.exe 	name	it ends with a dot or a space, which Windows drops from a name
+0	dots/d/x.exe
+-	dots/d.	name	it ends with a dot or a space, which Windows drops from a name" \
+            --format tsv --separator / --select $nicon dots
+        expect 2 "-	dots/a.exe.	name	a part of it ends with a dot or a space, which Windows drops from a name
+-	dots/d./y.exe	name	a part of it ends with a dot or a space, which Windows drops from a name
+-	dots/d.	name	a part of it ends with a dot or a space, which Windows drops from a name" \
+            --format tsv --select $nicon dots/a.exe. dots/d./y.exe dots/d.
+        # Unix paths, shown with their Unix names.
+        expect 2 "-	$scratch/dots/a.exe.	name	a part of it ends with a dot or a space, which Windows drops from a name
+0	dots/a.exe
+-	dots/a.exe.	name	it ends with a dot or a space, which Windows drops from a name
+-	dots/b.exe 	name	it ends with a dot or a space, which Windows drops from a name
+0	dots/d/x.exe
+-	dots/d.	name	it ends with a dot or a space, which Windows drops from a name" \
+            --format tsv --select $nicon --unix-paths "$scratch/dots/a.exe." dots
         return 0
     fi
     mkfifo dir/fifo

@@ -27,6 +27,33 @@ bool WideOfWtf8(std::string_view text, std::wstring& out) {
     return true;
 }
 
+constexpr const char* kDroppedEnd = "ends with a dot or a space, which Windows drops from a name";
+
+// A name ending with a dot or a space, other than "." and "..".
+template <typename Char>
+bool EndLostInPlainPath(std::basic_string_view<Char> name) {
+    const Char dots[] = {Char('.'), Char('.')};
+    const std::basic_string_view<Char> dot(dots, 1);
+    const std::basic_string_view<Char> dotDot(dots, 2);
+    return !name.empty() && (name.back() == Char('.') || name.back() == Char(' ')) && name != dot &&
+           name != dotDot;
+}
+
+// Whether a part of `path`, between the separators `separators`, ends with a
+// dot or a space.
+template <typename Char>
+bool PartEndLostInPlainPath(std::basic_string_view<Char> path, const Char* separators) {
+    for (size_t start = 0; start <= path.size();) {
+        size_t end = path.find_first_of(separators, start);
+        end = end == std::basic_string_view<Char>::npos ? path.size() : end;
+        if (EndLostInPlainPath(path.substr(start, end - start))) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
 using WineDosFileName = WCHAR*(CDECL*)(const char*);
 using WineUnixFileName = char*(CDECL*)(const WCHAR*);
 
@@ -65,6 +92,29 @@ Reason ModulePathOf(const NativePath& path, std::u16string& out, std::string& wh
         return Reason::kPathTooLong;
     }
     out.assign(wide.begin(), wide.end());
+    return Reason::kNone;
+}
+
+Reason CheckListedName(const NativePath& name, std::string& why) {
+    if (EndLostInPlainPath(std::wstring_view(name))) {
+        why = std::string("it ") + kDroppedEnd;
+        return Reason::kName;
+    }
+    return Reason::kNone;
+}
+
+Reason CheckGivenPath(std::string_view given, const NativePath& path, bool unixPath,
+                      std::string& why) {
+    // A Unix path's parts are looked at as given: Wine's mapping may have
+    // changed them already. Windows takes a path after "\\?\" as it is.
+    const std::wstring_view wide = path;
+    const bool lost =
+        unixPath ? PartEndLostInPlainPath(given, "/")
+                 : wide.compare(0, 4, L"\\\\?\\") != 0 && PartEndLostInPlainPath(wide, L"\\/");
+    if (lost) {
+        why = std::string("a part of it ") + kDroppedEnd;
+        return Reason::kName;
+    }
     return Reason::kNone;
 }
 
