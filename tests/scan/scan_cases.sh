@@ -259,6 +259,19 @@ case_not_examined() {
 0	dots/d/x.exe
 -	dots/d.	name	it ends with a dot or a space, which Windows drops from a name" \
             --format tsv --select $nicon --unix-paths "$scratch/dots/a.exe." dots
+        # Wine lists Unix names holding a backslash, which Windows reads as a
+        # separator: "\back" would be read as "back", "x\y" as "x/y".
+        mkdir -p slash/x
+        cp samples/clean.exe slash/back && cp samples/clean.exe slash/x/y
+        cp samples/bound.exe 'slash/\back' && cp samples/bound.exe 'slash/x\y'
+        expect 2 '-	slash/\\back	name	it holds a backslash, which Windows reads as a separator
+0	slash/back
+0	slash/x/y
+-	slash/x\\y	name	it holds a backslash, which Windows reads as a separator' \
+            --format tsv --separator / --select $nicon slash
+        expect 2 '-	slash/\\back	name	it holds a backslash, which Windows reads as a separator
+-	slash/x\\y	name	it holds a backslash, which Windows reads as a separator
+0	slash/back' --format tsv --separator / --select $nicon --unix-paths 'slash/\back' 'slash/x\y' slash/back
         return 0
     fi
     mkfifo dir/fifo

@@ -30,7 +30,8 @@ Reason ModulePathOf(const NativePath& path, std::u16string& out, std::string& wh
 // Whether a name listed in a folder, joined to the folder's path, names that
 // very entry, and whether a path the user gave (`given`, as `path`; under
 // --unix-paths a Unix path) names the file it spells. On Windows a plain path
-// loses the dots and spaces that end a name ("a.exe." opens "a.exe"), so the
+// loses the dots and spaces that end a name ("a.exe." opens "a.exe"), and
+// reads a backslash in a Unix name (which Wine lists) as a separator, so the
 // scanner and the module would see another file. kNone, or kName with `why`
 // in words; natively always kNone.
 Reason CheckListedName(const NativePath& name, std::string& why);

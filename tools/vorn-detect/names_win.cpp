@@ -28,6 +28,7 @@ bool WideOfWtf8(std::string_view text, std::wstring& out) {
 }
 
 constexpr const char* kDroppedEnd = "ends with a dot or a space, which Windows drops from a name";
+constexpr const char* kSeparatorInName = "it holds a backslash, which Windows reads as a separator";
 
 // A name ending with a dot or a space, other than "." and "..".
 template <typename Char>
@@ -96,6 +97,11 @@ Reason ModulePathOf(const NativePath& path, std::u16string& out, std::string& wh
 }
 
 Reason CheckListedName(const NativePath& name, std::string& why) {
+    // Wine lists the Unix names that hold one.
+    if (name.find_first_of(L"\\/") != NativePath::npos) {
+        why = kSeparatorInName;
+        return Reason::kName;
+    }
     if (EndLostInPlainPath(std::wstring_view(name))) {
         why = std::string("it ") + kDroppedEnd;
         return Reason::kName;
@@ -107,6 +113,10 @@ Reason CheckGivenPath(std::string_view given, const NativePath& path, bool unixP
                       std::string& why) {
     // A Unix path's parts are looked at as given: Wine's mapping may have
     // changed them already. Windows takes a path after "\\?\" as it is.
+    if (unixPath && given.find('\\') != std::string_view::npos) {
+        why = kSeparatorInName;
+        return Reason::kName;
+    }
     const std::wstring_view wide = path;
     const bool lost =
         unixPath ? PartEndLostInPlainPath(given, "/")
