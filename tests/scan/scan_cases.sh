@@ -486,6 +486,21 @@ case_check_failed() {
 8	samples/bound.exe	check-failed	the extension check could not read its list of decoy extensions" \
         --format tsv --select ext,bind samples/clean.exe samples/bound.exe
     expect 0 "0	samples/clean.exe" --format tsv --select bind samples/clean.exe
+    # The icon module reads its list on its first file and says once that
+    # it cannot use it: no file of that detector gets an icon verdict.
+    rmdir suite/Kelda/pim/extlist.dat
+    printf 'fingerprint-scheme 1\n' >suite/Kelda/pim/iconlist.dat
+    local how
+    for how in "-j 1" "-j 2" "--in-process"; do
+        # shellcheck disable=SC2086
+        expect 2 "-	samples/document-icon.exe	check-failed	the icon check could not use its list of icons (iconlist.dat)
+-	samples/clean.exe	check-failed	the icon check could not use its list of icons (iconlist.dat)
+-	samples/notes.txt	check-failed	the icon check could not use its list of icons (iconlist.dat)" \
+            --format tsv --select icon $how samples/document-icon.exe samples/clean.exe samples/notes.txt
+    done
+    expect 1 "8	samples/bound.exe	check-failed	the icon check could not use its list of icons (iconlist.dat)" \
+        --format tsv --select icon,bind samples/bound.exe
+    expect 1 "8	samples/bound.exe" --format tsv --select ep,bind samples/bound.exe
 }
 
 # A worker that dies, or does not answer in time, costs the file it was
