@@ -547,6 +547,18 @@ case_workers() {
     [ "$(cat out)" = "0	k/a.exe
 -	k/b.hang.exe	worker-failed	the worker ended while examining it: $killed
 0	k/c.exe" ] || fail "the killed scan: $(cat out)"
+    windows && return 0
+    # A worker that cannot start (here: no descriptors left for its pipes)
+    # leaves its files to the workers that run: every file is examined.
+    mkdir m
+    for name in $(seq -w 1 300); do cp samples/clean.exe "m/$name.exe"; done
+    (
+        ulimit -n 24
+        scanner --format tsv --separator / --select ep,bind -j 64 m >out 2>err
+    )
+    local status=$?
+    [ $status -eq 0 ] || fail "short of descriptors: status $status $(head -3 err) $(grep -v '^0' out | head -3)"
+    [ "$(grep -c $'^0\tm/' out)" -eq 300 ] || fail "short of descriptors: $(grep -v '^0' out | head -3)"
 }
 
 # A file that changes while it is examined is not reported clean. Natively
