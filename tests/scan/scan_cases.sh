@@ -272,6 +272,17 @@ case_not_examined() {
         expect 2 '-	slash/\\back	name	it holds a backslash, which Windows reads as a separator
 -	slash/x\\y	name	it holds a backslash, which Windows reads as a separator
 0	slash/back' --format tsv --separator / --select $nicon --unix-paths 'slash/\back' 'slash/x\y' slash/back
+        # Names that Windows opens as devices, whatever their folder.
+        mkdir devices
+        for name in aux.txt COM1.exe conin\$ lpt9 nul clock\$; do cp samples/bound.exe "devices/$name"; done
+        expect 1 '-	devices/COM1.exe	name	Windows opens it as the device COM1
+-	devices/aux.txt	name	Windows opens it as the device AUX
+8	devices/clock$
+-	devices/conin$	name	Windows opens it as the device CONIN$
+-	devices/lpt9	name	Windows opens it as the device LPT9
+-	devices/nul	name	Windows opens it as the device NUL
+-	devices/aux.txt	name	Windows opens it as the device AUX' \
+            --format tsv --select $nicon --unix-paths devices devices/aux.txt
         return 0
     fi
     mkfifo dir/fifo

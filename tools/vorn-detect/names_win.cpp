@@ -55,6 +55,40 @@ bool PartEndLostInPlainPath(std::basic_string_view<Char> path, const Char* separ
     return false;
 }
 
+// The device a name stands for in every folder ("nul", "aux.txt", "COM1.exe"),
+// upper-cased, as Windows reads the part before the first dot; empty when it
+// is no device name.
+std::string DeviceOf(std::wstring_view name) {
+    std::wstring_view base = name.substr(0, name.find_first_of(L".:"));
+    while (!base.empty() && base.back() == L' ') {
+        base.remove_suffix(1);
+    }
+    std::string upper;
+    for (wchar_t unit : base) {
+        if (unit >= 0x80) {
+            return {};
+        }
+        upper += static_cast<char>(unit >= L'a' && unit <= L'z' ? unit - L'a' + L'A' : unit);
+    }
+    const bool numbered = upper.size() == 4 &&
+                          (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0) &&
+                          upper[3] >= '1' && upper[3] <= '9';
+    for (const char* device : {"AUX", "CON", "NUL", "PRN", "CONIN$", "CONOUT$"}) {
+        if (upper == device) {
+            return upper;
+        }
+    }
+    return numbered ? upper : std::string();
+}
+
+bool NamesDevice(std::wstring_view name, std::string& why) {
+    const std::string device = DeviceOf(name);
+    if (!device.empty()) {
+        why = "Windows opens it as the device " + device;
+    }
+    return !device.empty();
+}
+
 using WineDosFileName = WCHAR*(CDECL*)(const char*);
 using WineUnixFileName = char*(CDECL*)(const WCHAR*);
 
@@ -106,6 +140,9 @@ Reason CheckListedName(const NativePath& name, std::string& why) {
         why = std::string("it ") + kDroppedEnd;
         return Reason::kName;
     }
+    if (NamesDevice(name, why)) {
+        return Reason::kName;
+    }
     return Reason::kNone;
 }
 
@@ -116,6 +153,13 @@ Reason CheckGivenPath(std::string_view given, const NativePath& path, bool unixP
     if (unixPath && given.find('\\') != std::string_view::npos) {
         why = kSeparatorInName;
         return Reason::kName;
+    }
+    // A Unix file named like a device (a Windows path naming one means it).
+    if (unixPath) {
+        const std::string_view leaf = given.substr(given.find_last_of('/') + 1);
+        if (NamesDevice(std::wstring(leaf.begin(), leaf.end()), why)) {
+            return Reason::kName;
+        }
     }
     const std::wstring_view wide = path;
     const bool lost =
