@@ -219,6 +219,13 @@ case_not_examined() {
      -  not examined      ''
 0 files examined, 0 flagged (ext 0, icon 0, ep 0, bind 0), 1 not examined" --select $nicon ""
     stderr_has "vorn-detect: '': not examined: cannot open: not found (an empty name names no file)"
+    # A file whose size says 0 although it holds bytes (as in /proc) was not
+    # examined: the checks map the size the file states. A truly empty file
+    # holds nothing to find.
+    ln -s /proc/version sized-0
+    : >empty.exe
+    expect 2 "-	sized-0	not-regular	its size is 0, yet it holds bytes (as the files of /proc do)
+0	empty.exe" --format tsv --select $nicon sized-0 empty.exe
     if windows; then
         # The module opens names of at most MAX_PATH - 1 characters.
         local deep=deep
@@ -228,6 +235,54 @@ case_not_examined() {
         [ $? -eq 2 ] || fail "a path too long: status"
         grep -q $'^-\tdeep/.*/x.exe\tpath-too-long\tthe module takes paths of at most 259 characters$' out ||
             fail "a path too long: $(cat out)"
+        # Windows drops the dots and spaces that end a name: "a.exe." would
+        # be read as "a.exe", and the folder "d." as "d".
+        mkdir -p dots/d dots/d.
+        cp samples/clean.exe dots/a.exe && cp samples/clean.exe dots/d/x.exe
+        cp samples/bound.exe dots/a.exe. && cp samples/bound.exe "dots/b.exe " &&
+            cp samples/bound.exe dots/d./y.exe
+        expect 2 "0	dots/a.exe
+-	dots/a.exe.	name	it ends with a dot or a space, which Windows drops from a name
+-	dots/b.exe 	name	it ends with a dot or a space, which Windows drops from a name
+0	dots/d/x.exe
+-	dots/d.	name	it ends with a dot or a space, which Windows drops from a name" \
+            --format tsv --separator / --select $nicon dots
+        expect 2 "-	dots/a.exe.	name	a part of it ends with a dot or a space, which Windows drops from a name
+-	dots/d./y.exe	name	a part of it ends with a dot or a space, which Windows drops from a name
+-	dots/d.	name	a part of it ends with a dot or a space, which Windows drops from a name" \
+            --format tsv --select $nicon dots/a.exe. dots/d./y.exe dots/d.
+        # Unix paths, shown with their Unix names.
+        expect 2 "-	$scratch/dots/a.exe.	name	a part of it ends with a dot or a space, which Windows drops from a name
+0	dots/a.exe
+-	dots/a.exe.	name	it ends with a dot or a space, which Windows drops from a name
+-	dots/b.exe 	name	it ends with a dot or a space, which Windows drops from a name
+0	dots/d/x.exe
+-	dots/d.	name	it ends with a dot or a space, which Windows drops from a name" \
+            --format tsv --select $nicon --unix-paths "$scratch/dots/a.exe." dots
+        # Wine lists Unix names holding a backslash, which Windows reads as a
+        # separator: "\back" would be read as "back", "x\y" as "x/y".
+        mkdir -p slash/x
+        cp samples/clean.exe slash/back && cp samples/clean.exe slash/x/y
+        cp samples/bound.exe 'slash/\back' && cp samples/bound.exe 'slash/x\y'
+        expect 2 '-	slash/\\back	name	it holds a backslash, which Windows reads as a separator
+0	slash/back
+0	slash/x/y
+-	slash/x\\y	name	it holds a backslash, which Windows reads as a separator' \
+            --format tsv --separator / --select $nicon slash
+        expect 2 '-	slash/\\back	name	it holds a backslash, which Windows reads as a separator
+-	slash/x\\y	name	it holds a backslash, which Windows reads as a separator
+0	slash/back' --format tsv --separator / --select $nicon --unix-paths 'slash/\back' 'slash/x\y' slash/back
+        # Names that Windows opens as devices, whatever their folder.
+        mkdir devices
+        for name in aux.txt COM1.exe conin\$ lpt9 nul clock\$; do cp samples/bound.exe "devices/$name"; done
+        expect 1 '-	devices/COM1.exe	name	Windows opens it as the device COM1
+-	devices/aux.txt	name	Windows opens it as the device AUX
+8	devices/clock$
+-	devices/conin$	name	Windows opens it as the device CONIN$
+-	devices/lpt9	name	Windows opens it as the device LPT9
+-	devices/nul	name	Windows opens it as the device NUL
+-	devices/aux.txt	name	Windows opens it as the device AUX' \
+            --format tsv --select $nicon --unix-paths devices devices/aux.txt
         return 0
     fi
     mkfifo dir/fifo
@@ -442,6 +497,21 @@ case_check_failed() {
 8	samples/bound.exe	check-failed	the extension check could not read its list of decoy extensions" \
         --format tsv --select ext,bind samples/clean.exe samples/bound.exe
     expect 0 "0	samples/clean.exe" --format tsv --select bind samples/clean.exe
+    # The icon module reads its list on its first file and says once that
+    # it cannot use it: no file of that detector gets an icon verdict.
+    rmdir suite/Kelda/pim/extlist.dat
+    printf 'fingerprint-scheme 1\n' >suite/Kelda/pim/iconlist.dat
+    local how
+    for how in "-j 1" "-j 2" "--in-process"; do
+        # shellcheck disable=SC2086
+        expect 2 "-	samples/document-icon.exe	check-failed	the icon check could not use its list of icons (iconlist.dat)
+-	samples/clean.exe	check-failed	the icon check could not use its list of icons (iconlist.dat)
+-	samples/notes.txt	check-failed	the icon check could not use its list of icons (iconlist.dat)" \
+            --format tsv --select icon $how samples/document-icon.exe samples/clean.exe samples/notes.txt
+    done
+    expect 1 "8	samples/bound.exe	check-failed	the icon check could not use its list of icons (iconlist.dat)" \
+        --format tsv --select icon,bind samples/bound.exe
+    expect 1 "8	samples/bound.exe" --format tsv --select ep,bind samples/bound.exe
 }
 
 # A worker that dies, or does not answer in time, costs the file it was
@@ -488,6 +558,18 @@ case_workers() {
     [ "$(cat out)" = "0	k/a.exe
 -	k/b.hang.exe	worker-failed	the worker ended while examining it: $killed
 0	k/c.exe" ] || fail "the killed scan: $(cat out)"
+    windows && return 0
+    # A worker that cannot start (here: no descriptors left for its pipes)
+    # leaves its files to the workers that run: every file is examined.
+    mkdir m
+    for name in $(seq -w 1 300); do cp samples/clean.exe "m/$name.exe"; done
+    (
+        ulimit -n 24
+        scanner --format tsv --separator / --select ep,bind -j 64 m >out 2>err
+    )
+    local status=$?
+    [ $status -eq 0 ] || fail "short of descriptors: status $status $(head -3 err) $(grep -v '^0' out | head -3)"
+    [ "$(grep -c $'^0\tm/' out)" -eq 300 ] || fail "short of descriptors: $(grep -v '^0' out | head -3)"
 }
 
 # A file that changes while it is examined is not reported clean. Natively

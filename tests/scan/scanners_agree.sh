@@ -61,6 +61,21 @@ diff windows-scan.tsv native-scan.tsv >&2 || fail "scripts/scan and scripts/scan
 [ $win_status -eq 1 ] && [ $native_status -eq 1 ] ||
     fail "scripts/scan exited $win_status, --native $native_status: $(head -3 scan.err)"
 
+# scripts/scan with a list and no PATH scans the list's names alone, read
+# where it was started (not the bundled samples, not from the build tree).
+printf 'many/01.exe\nmany/02.exe\n' >list.txt
+for how in "" --native; do
+    build=$win
+    [ -n "$how" ] && build=$native
+    # shellcheck disable=SC2086
+    VORN_SCAN_NO_BUILD=1 VORN_SCAN_BUILD=$build "$root/scripts/scan" $how --format tsv \
+        --select ext,ep,bind --files-from list.txt >list.tsv 2>scan.err
+    status=$?
+    [ "$(cat list.tsv)" = "8	many/01.exe
+8	many/02.exe" ] || fail "scripts/scan $how --files-from: $(cat list.tsv) $(head -3 scan.err)"
+    [ $status -eq 1 ] || fail "scripts/scan $how --files-from exited $status"
+done
+
 # On a terminal the output reads as it does piped: no console control codes
 # from Wine (script(1) gives the scan a terminal).
 if command -v script >/dev/null; then

@@ -20,20 +20,26 @@ constexpr int32_t kErrorLevel = 5;
 // The bound-executable check takes the low 32 bits of a file's size.
 constexpr uint64_t kLargestWholeForBind = 0xFFFFFFFFull;
 
-// The first failure line of a selected check, if any.
-LineMeaning FirstFailure(const std::vector<LogLine>& lines, int32_t selection, uint64_t size) {
+// The first failure line of a selected check, if any, or else the lasting
+// failure; a failure said once for the detector's life is kept in `lasting`.
+LineMeaning FirstFailure(const std::vector<LogLine>& lines, int32_t selection, uint64_t size,
+                         LineMeaning& lasting) {
+    LineMeaning first;
     for (const LogLine& line : lines) {
         if (line.level < kErrorLevel) {
             continue;
         }
         const LineMeaning meaning = MeaningOfLine(line.text);
+        if (meaning.lasting && lasting.check == 0) {
+            lasting = meaning;
+        }
         // An empty file cannot be mapped and holds nothing to find.
-        if (meaning.check != 0 && (meaning.check & selection) != 0 &&
+        if (first.check == 0 && meaning.check != 0 && (meaning.check & selection) != 0 &&
             !(meaning.mapping && size == 0)) {
-            return meaning;
+            first = meaning;
         }
     }
-    return {};
+    return first.check == 0 && (lasting.check & selection) != 0 ? lasting : first;
 }
 
 }  // namespace
@@ -141,7 +147,7 @@ Outcome Examiner::Examine(const NativePath& native, const std::u16string& module
     } else if (watch && !held.StillNamedBy(native)) {
         outcome.reason = Reason::kChanged;
         outcome.message = "its name was given to another file during the examination";
-    } else if (const LineMeaning failure = FirstFailure(lines, selection, size);
+    } else if (const LineMeaning failure = FirstFailure(lines, selection, size, m_lasting);
                failure.check != 0) {
         outcome.reason = failure.reason;
         outcome.message = failure.what;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "module_host.h"
+#include "module_lines.h"
 #include "native_path.h"
 #include "outcome.h"
 
@@ -56,6 +57,9 @@ class Examiner {
     IDetectFaker* m_detector = nullptr;
     ExamineSettings m_settings;
     bool m_tap = false;
+    // A failure the module says once and that holds for every later file
+    // (the icon module's list); none while check is 0.
+    LineMeaning m_lasting;
 };
 
 }  // namespace vorn::scan

@@ -16,6 +16,10 @@ namespace vorn::scan {
 
 namespace fs = std::filesystem;
 
+// Why a file whose size says 0 but that holds bytes is not examined.
+constexpr const char* kHoldsBytesBeyondItsSize =
+    "its size is 0, yet it holds bytes (as the files of /proc do)";
+
 // What is compared before and after the examination.
 struct FileState {
     uint64_t volume = 0;

@@ -48,6 +48,20 @@ Reason HeldFile::Open(const NativePath& path, std::string& message) {
         message = S_ISDIR(info.st_mode) ? "a folder" : "not a regular file";
         return Reason::kNotRegular;
     }
+    // The checks map the size the file states: one that says 0 and yet
+    // holds bytes (as the files of /proc do) would be read as empty.
+    char first = 0;
+    const ssize_t got = info.st_size == 0 ? pread(fd, &first, 1, 0) : 0;
+    if (got != 0) {
+        const unsigned long code = LastSystemError();
+        close(fd);
+        if (got > 0) {
+            message = kHoldsBytesBeyondItsSize;
+            return Reason::kNotRegular;
+        }
+        message = SystemMessage(code);
+        return Reason::kOpenFailed;
+    }
     m_handle = fd;
     m_size = static_cast<uint64_t>(info.st_size);
     return Reason::kNone;

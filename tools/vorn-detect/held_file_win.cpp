@@ -40,6 +40,21 @@ Reason HeldFile::Open(const NativePath& path, std::string& message) {
         message = "not a regular file";
         return Reason::kNotRegular;
     }
+    // The checks map the size the file states: one that says 0 and yet
+    // holds bytes (under Wine the files of /proc) would be read as empty.
+    char first = 0;
+    DWORD got = 0;
+    if (standard.EndOfFile.QuadPart == 0 &&
+        (!ReadFile(handle, &first, 1, &got, nullptr) || got != 0)) {
+        const unsigned long code = LastSystemError();
+        CloseHandle(handle);
+        if (got != 0) {
+            message = kHoldsBytesBeyondItsSize;
+            return Reason::kNotRegular;
+        }
+        message = SystemMessage(code);
+        return Reason::kOpenFailed;
+    }
     m_handle = reinterpret_cast<intptr_t>(handle);
     m_size = static_cast<uint64_t>(standard.EndOfFile.QuadPart);
     return Reason::kNone;

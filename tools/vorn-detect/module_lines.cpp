@@ -11,6 +11,10 @@ struct KnownLine {
     LineMeaning meaning;
 };
 
+constexpr LineMeaning kIconListUnusable = {
+    DF_ICON, Reason::kCheckFailed, "the icon check could not use its list of icons (iconlist.dat)",
+    false, true};
+
 // The module's own texts, up to the path they carry.
 const KnownLine kFailureLines[] = {
     {"GetPeInfo 打开文件失败！Path: ",
@@ -32,6 +36,13 @@ const KnownLine kFailureLines[] = {
      {DF_ICON, Reason::kCheckFailed, "the icon check could not load the icon module"}},
     {"获取VornDetectIcon.dll模块函数CreateObject地址失败",
      {DF_ICON, Reason::kCheckFailed, "the icon module has no CreateObject"}},
+    // The icon module's own, once, when it reads its list on its first file:
+    // it then flags no icon for any file.
+    {"iconlist.dat states no fingerprint scheme", kIconListUnusable},
+    {"iconlist.dat holds fingerprints of scheme ", kIconListUnusable},
+    {"iconlist.dat cannot be opened", kIconListUnusable},
+    {"iconlist.dat is larger than 1 MiB", kIconListUnusable},
+    {"iconlist.dat cannot be read", kIconListUnusable},
 };
 
 bool StartsWith(const std::string& text, const char* prefix) {

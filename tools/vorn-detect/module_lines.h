@@ -16,6 +16,7 @@ struct LineMeaning {
     Reason reason = Reason::kNone;
     const char* what = "";  // in words
     bool mapping = false;   // a mapping could not be created (so an empty file is fine)
+    bool lasting = false;   // written once, and true of every later file of the detector
 };
 
 // The meaning of one line's text (UTF-8, as the tap gives it).

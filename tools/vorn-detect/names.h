@@ -27,6 +27,17 @@ bool PathFromDisplay(std::string_view display, NativePath& path);
 // `why` in words.
 Reason ModulePathOf(const NativePath& path, std::u16string& out, std::string& why);
 
+// Whether a name listed in a folder, joined to the folder's path, names that
+// very entry, and whether a path the user gave (`given`, as `path`; under
+// --unix-paths a Unix path) names the file it spells. On Windows a plain path
+// loses the dots and spaces that end a name ("a.exe." opens "a.exe"), and
+// reads a backslash in a Unix name (which Wine lists) as a separator, so the
+// scanner and the module would see another file. kNone, or kName with `why`
+// in words; natively always kNone.
+Reason CheckListedName(const NativePath& name, std::string& why);
+Reason CheckGivenPath(std::string_view given, const NativePath& path, bool unixPath,
+                      std::string& why);
+
 // A path's bytes in the system's form (UTF-16LE units on Windows), for
 // handing it to a worker process, and back.
 std::string NativeBytesOf(const NativePath& path);

@@ -41,6 +41,15 @@ Reason ModulePathOf(const NativePath& path, std::u16string& out, std::string& wh
     return Reason::kNone;
 }
 
+Reason CheckListedName(const NativePath& /*name*/, std::string& /*why*/) {
+    return Reason::kNone;
+}
+
+Reason CheckGivenPath(std::string_view /*given*/, const NativePath& /*path*/, bool /*unixPath*/,
+                      std::string& /*why*/) {
+    return Reason::kNone;
+}
+
 std::string NativeBytesOf(const NativePath& path) {
     return path;
 }

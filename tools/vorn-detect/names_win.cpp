@@ -27,6 +27,68 @@ bool WideOfWtf8(std::string_view text, std::wstring& out) {
     return true;
 }
 
+constexpr const char* kDroppedEnd = "ends with a dot or a space, which Windows drops from a name";
+constexpr const char* kSeparatorInName = "it holds a backslash, which Windows reads as a separator";
+
+// A name ending with a dot or a space, other than "." and "..".
+template <typename Char>
+bool EndLostInPlainPath(std::basic_string_view<Char> name) {
+    const Char dots[] = {Char('.'), Char('.')};
+    const std::basic_string_view<Char> dot(dots, 1);
+    const std::basic_string_view<Char> dotDot(dots, 2);
+    return !name.empty() && (name.back() == Char('.') || name.back() == Char(' ')) && name != dot &&
+           name != dotDot;
+}
+
+// Whether a part of `path`, between the separators `separators`, ends with a
+// dot or a space.
+template <typename Char>
+bool PartEndLostInPlainPath(std::basic_string_view<Char> path, const Char* separators) {
+    for (size_t start = 0; start <= path.size();) {
+        size_t end = path.find_first_of(separators, start);
+        end = end == std::basic_string_view<Char>::npos ? path.size() : end;
+        if (EndLostInPlainPath(path.substr(start, end - start))) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+// The device a name stands for in every folder ("nul", "aux.txt", "COM1.exe"),
+// upper-cased, as Windows reads the part before the first dot; empty when it
+// is no device name.
+std::string DeviceOf(std::wstring_view name) {
+    std::wstring_view base = name.substr(0, name.find_first_of(L".:"));
+    while (!base.empty() && base.back() == L' ') {
+        base.remove_suffix(1);
+    }
+    std::string upper;
+    for (wchar_t unit : base) {
+        if (unit >= 0x80) {
+            return {};
+        }
+        upper += static_cast<char>(unit >= L'a' && unit <= L'z' ? unit - L'a' + L'A' : unit);
+    }
+    const bool numbered = upper.size() == 4 &&
+                          (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0) &&
+                          upper[3] >= '1' && upper[3] <= '9';
+    for (const char* device : {"AUX", "CON", "NUL", "PRN", "CONIN$", "CONOUT$"}) {
+        if (upper == device) {
+            return upper;
+        }
+    }
+    return numbered ? upper : std::string();
+}
+
+bool NamesDevice(std::wstring_view name, std::string& why) {
+    const std::string device = DeviceOf(name);
+    if (!device.empty()) {
+        why = "Windows opens it as the device " + device;
+    }
+    return !device.empty();
+}
+
 using WineDosFileName = WCHAR*(CDECL*)(const char*);
 using WineUnixFileName = char*(CDECL*)(const WCHAR*);
 
@@ -65,6 +127,48 @@ Reason ModulePathOf(const NativePath& path, std::u16string& out, std::string& wh
         return Reason::kPathTooLong;
     }
     out.assign(wide.begin(), wide.end());
+    return Reason::kNone;
+}
+
+Reason CheckListedName(const NativePath& name, std::string& why) {
+    // Wine lists the Unix names that hold one.
+    if (name.find_first_of(L"\\/") != NativePath::npos) {
+        why = kSeparatorInName;
+        return Reason::kName;
+    }
+    if (EndLostInPlainPath(std::wstring_view(name))) {
+        why = std::string("it ") + kDroppedEnd;
+        return Reason::kName;
+    }
+    if (NamesDevice(name, why)) {
+        return Reason::kName;
+    }
+    return Reason::kNone;
+}
+
+Reason CheckGivenPath(std::string_view given, const NativePath& path, bool unixPath,
+                      std::string& why) {
+    // A Unix path's parts are looked at as given: Wine's mapping may have
+    // changed them already. Windows takes a path after "\\?\" as it is.
+    if (unixPath && given.find('\\') != std::string_view::npos) {
+        why = kSeparatorInName;
+        return Reason::kName;
+    }
+    // A Unix file named like a device (a Windows path naming one means it).
+    if (unixPath) {
+        const std::string_view leaf = given.substr(given.find_last_of('/') + 1);
+        if (NamesDevice(std::wstring(leaf.begin(), leaf.end()), why)) {
+            return Reason::kName;
+        }
+    }
+    const std::wstring_view wide = path;
+    const bool lost =
+        unixPath ? PartEndLostInPlainPath(given, "/")
+                 : wide.compare(0, 4, L"\\\\?\\") != 0 && PartEndLostInPlainPath(wide, L"\\/");
+    if (lost) {
+        why = std::string("a part of it ") + kDroppedEnd;
+        return Reason::kName;
+    }
     return Reason::kNone;
 }
 

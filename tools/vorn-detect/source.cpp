@@ -109,7 +109,12 @@ void Source::FromGiven(const GivenName& given, Candidate& out, bool& produced) {
     }
     EntryKind kind = EntryKind::kOther;
     std::string message;
-    const Reason reason = KindOfOperand(path, kind, message);
+    Reason reason = CheckGivenPath(given.text, path, m_settings.unixPaths, message);
+    if (reason != Reason::kNone) {
+        NotExamined(out, display, reason, message);
+        return;
+    }
+    reason = KindOfOperand(path, kind, message);
     if (reason != Reason::kNone) {
         NotExamined(out, display, reason, message);
         return;
@@ -138,6 +143,13 @@ void Source::FromEntry(Frame& frame, const Entry& entry, Candidate& out, bool& p
     produced = true;
     const std::string display = frame.prefix + entry.display;
     const NativePath path = ChildPath(frame.path, entry.entry.name);
+    std::string message;
+    // A link is not followed, whatever its name.
+    if (entry.entry.kind != EntryKind::kLink &&
+        CheckListedName(entry.entry.name, message) != Reason::kNone) {
+        NotExamined(out, display, Reason::kName, message);
+        return;
+    }
     switch (entry.entry.kind) {
         case EntryKind::kLink:
             ++m_linksSkipped;
@@ -153,7 +165,6 @@ void Source::FromEntry(Frame& frame, const Entry& entry, Candidate& out, bool& p
             break;
     }
     OpenFolder folder;
-    std::string message;
     const Reason opened = frame.folder.OpenChild(path, entry.entry.name, folder, message);
     if (opened == Reason::kLinkLoop) {
         // Replaced by a link since it was listed: not followed.
@@ -202,8 +213,11 @@ std::string Source::EntryDisplay(const NativePath& folder, const FolderEntry& en
 #if defined(_WIN32)
     // Wine shows a Unix name that Windows cannot hold with stand-in
     // characters; a Unix path is shown with the name's Unix bytes.
+    // (A name the plain path would change is shown as listed.)
     std::string leaf;
-    if (m_settings.unixPaths && WineUnixLeafOf(ChildPath(folder, entry.name), leaf)) {
+    std::string why;
+    if (m_settings.unixPaths && CheckListedName(entry.name, why) == Reason::kNone &&
+        WineUnixLeafOf(ChildPath(folder, entry.name), leaf)) {
         return leaf;
     }
 #else

@@ -60,6 +60,7 @@ bool WorkerPool::StartFirst(ExaminerStart& start) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_channels.push_back(std::move(channel));
+        ++m_serving;
     }
     first.thread = std::thread([this, &first] { Serve(first); });
     if (m_timeout.count() > 0) {
@@ -82,6 +83,7 @@ void WorkerPool::Submit(std::vector<Job>& jobs) {
         auto channel = std::make_unique<Channel>();
         Channel& added = *channel;
         m_channels.push_back(std::move(channel));
+        ++m_serving;
         added.thread = std::thread([this, &added] { Serve(added); });
     }
     // A channel with files in flight looks for more by itself; of those that
@@ -102,10 +104,29 @@ bool WorkerPool::TakeJob(Job& job, bool wait) {
         --m_idle;
     }
     if (m_stopping || m_jobs.empty()) {
+        if (wait) {
+            --m_serving;
+        }
         return false;
     }
     job = std::move(m_jobs.front());
     m_jobs.pop_front();
+    return true;
+}
+
+bool WorkerPool::HandOver(std::deque<Job>& jobs) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_serving < 2 || m_stopping) {
+            return false;
+        }
+        --m_serving;
+        while (!jobs.empty()) {
+            m_jobs.push_front(std::move(jobs.back()));
+            jobs.pop_back();
+        }
+    }
+    m_jobsChanged.notify_all();
     return true;
 }
 
@@ -130,8 +151,16 @@ void WorkerPool::Serve(Channel& channel) {
                 break;
             }
             if (!channel.worker) {
+                // (Only before the round's first file: nothing is in flight.)
                 ExaminerStart start;
                 if (!StartWorker(channel, start)) {
+                    // The workers that run take its files, if there are any.
+                    pending.push_front(std::move(job));
+                    if (HandOver(pending)) {
+                        return;
+                    }
+                    job = std::move(pending.front());
+                    pending.pop_front();
                     m_complete(job.sequence,
                                Outcome::NotExamined(Reason::kWorkerFailed,
                                                     "cannot start a worker: " + start.error));

@@ -72,7 +72,11 @@ class WorkerPool {
     void ReplaceFailedWorker(Channel& channel, std::deque<Job>& sent, std::deque<Job>& pending,
                              bool misanswered);
     // The next job; waits for one when `wait`, else answers false at once.
+    // False after a wait: the channel ends.
     bool TakeJob(Job& job, bool wait);
+    // Gives the jobs back to the queue, first, when another channel goes
+    // on, which is then to examine them: true, and this channel ends.
+    bool HandOver(std::deque<Job>& jobs);
     void Watch();
 
     const unsigned m_count;
@@ -87,6 +91,7 @@ class WorkerPool {
     bool m_closed = false;
     bool m_stopping = false;
     unsigned m_idle = 0;         // channel threads waiting for a job
+    unsigned m_serving = 0;      // channel threads that have not ended
     std::string m_startFailure;  // why the latest worker could not start
     std::vector<std::unique_ptr<Channel>> m_channels;
     std::thread m_watchdog;
