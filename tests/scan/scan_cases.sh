@@ -115,7 +115,6 @@ case_samples_tsv() {
     expect 1 "$(expected_samples 13)" --format tsv --separator / --select $nicon samples
     expect 1 "$(expected_samples 8)" --format tsv --separator / --select bind samples
     expect 1 "$(expected_samples 12)" --format tsv --separator / --select 0xC samples
-    expect 0 "$(expected_samples 0)" --format tsv --separator / --select 0 samples
 }
 
 # 0 nothing found and everything examined, 1 found (whatever else), 2 some
@@ -428,6 +427,8 @@ case_usage_errors() {
     expect 3 "" ; stderr_has "no PATH given"
     expect 3 "" --format xml samples; stderr_has "--format takes text, tsv or json"
     expect 3 "" --select nope samples; stderr_has "--select takes"
+    expect 3 "" --select 0 samples; stderr_has "--select selects none of the checks"
+    expect 3 "" --select 0x30 samples; stderr_has "--select selects none of the checks"
     expect 3 "" --bogus samples; stderr_has "unknown option --bogus"
     expect 3 "" -j 0 samples; stderr_has "-j takes"
     expect 3 "" --timeout x samples; stderr_has "--timeout takes"

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "vorn/detect_faker.h"
+
 namespace vorn::scan {
 
 namespace {
@@ -176,6 +178,13 @@ ParseResult ParseOptions(const std::vector<std::string>& args, Options& options,
                 error = "--select takes a number, all, or names from ext,icon,ep,bind: " + value;
                 return ParseResult::kUsageError;
             }
+            // A scan that runs no check has looked at nothing: its files
+            // would all read as clean.
+            if ((options.selection & (DF_EXTENSION | DF_ICON | DF_ENTRYPOINT | DF_BIND)) == 0) {
+                error =
+                    "--select selects none of the checks (1 ext, 2 icon, 4 ep, 8 bind): " + value;
+                return ParseResult::kUsageError;
+            }
         } else if (name == "--format") {
             if (value == "text") {
                 options.format = Format::kText;
@@ -249,7 +258,7 @@ const char* UsageText() {
            "or 'not examined' with the reason.\n"
            "\n"
            "  --select S         checks to run: a number (bits 1 ext, 2 icon, 4 ep, 8 bind),\n"
-           "                     names such as ext,ep, or all (default)\n"
+           "                     names such as ext,ep, or all (default); at least one check\n"
            "  --format F         text (default), tsv, json (one object per line)\n"
            "  --files-from LIST  also examine the names in LIST, one per line (- for stdin)\n"
            "  --null, -0         names in LIST end with NUL, as find -print0 writes; records\n"
