@@ -49,6 +49,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "cod\\u202egpj.exe", "cod\\u202egpj.exe", false},
         EscapeCase{"IsolatesAndMarks", "\xe2\x81\xa6\xe2\x80\x8f\xd8\x9c", "\\u2066\\u200f\\u061c",
                    "\\u2066\\u200f\\u061c", "\\u2066\\u200f\\u061c", false},
+        EscapeCase{"LineAndParagraphSeparators",
+                   "a\xe2\x80\xa8"
+                   "b\xe2\x80\xa9",
+                   "a\\u2028b\\u2029", "a\\u2028b\\u2029", "a\\u2028b\\u2029", false},
         EscapeCase{"Quote", "a\"b", "a\"b", "a\"b", "a\\\"b", false},
         EscapeCase{"OtherCharactersStay", "Ä文件\xf0\x9f\x98\x80", "Ä文件\xf0\x9f\x98\x80",
                    "Ä文件\xf0\x9f\x98\x80", "Ä文件\xf0\x9f\x98\x80", false},

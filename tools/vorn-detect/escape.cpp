@@ -11,11 +11,12 @@ namespace {
 using vorn::text::ReadUtf8;
 using Unit = vorn::text::Utf8Step;
 
-// Characters that must not reach a terminal as they are: controls, and the
-// marks and embeddings that reorder text.
+// Characters that must not reach a terminal or a reader of lines as they
+// are: controls, the line and paragraph separators, and the marks and
+// embeddings that reorder text.
 bool IsUnsafe(char32_t code) {
     return code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0) || code == 0x061C ||
-           code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
+           code == 0x200E || code == 0x200F || (code >= 0x2028 && code <= 0x202E) ||
            (code >= 0x2066 && code <= 0x2069);
 }
 
