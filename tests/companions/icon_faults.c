@@ -7,6 +7,10 @@
  *            hold on it refuses on Windows);
  *   other    answers "no deception".
  *
+ * With VORN_TEST_ICON_HANG_AT_LOAD set in the environment it never finishes
+ * loading (its DllMain or constructor sleeps for ever), as a module that
+ * deadlocks while it starts.
+ *
  * Written against the icon module's binary layout, like icon_module.c. */
 #include <stdio.h>
 #include <stdlib.h>
@@ -100,6 +104,27 @@ static uint8_t COMPANION_THISCALL CheckIcon(IconDetector* self, const utf16_t* p
 
 static const IconDetectorVtbl kVtbl = {Slot0, CheckIcon};
 static IconDetector g_detector = {&kVtbl};
+
+#if defined(_WIN32)
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+    (void)instance;
+    (void)reserved;
+    if (reason == DLL_PROCESS_ATTACH && getenv("VORN_TEST_ICON_HANG_AT_LOAD") != NULL) {
+        for (;;) {
+            Sleep(1000);
+        }
+    }
+    return TRUE;
+}
+#else
+__attribute__((constructor)) static void HangAtLoad(void) {
+    if (getenv("VORN_TEST_ICON_HANG_AT_LOAD") != NULL) {
+        for (;;) {
+            sleep(1);
+        }
+    }
+}
+#endif
 
 COMPANION_EXPORT int32_t COMPANION_CALL CreateObject(void** ppObject) {
     *ppObject = &g_detector;

@@ -559,6 +559,11 @@ case_workers() {
     [ "$(cat out)" = "0	k/a.exe
 -	k/b.hang.exe	worker-failed	the worker ended while examining it: $killed
 0	k/c.exe" ] || fail "the killed scan: $(cat out)"
+    # A worker that hangs while it starts (its icon module never finishes
+    # loading) is ended at the same time limit; with no worker, nothing is
+    # scanned.
+    VORN_TEST_ICON_HANG_AT_LOAD=1 expect 3 "" --format tsv --timeout 2 samples/clean.exe
+    stderr_has "a worker did not start within 2 s; ended"
     windows && return 0
     # A worker that cannot start (here: no descriptors left for its pipes)
     # leaves its files to the workers that run: every file is examined.

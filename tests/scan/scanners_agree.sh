@@ -31,7 +31,7 @@ vorn_wine_env "$win"
 vorn_wine_register_install "$win" "$win/install" || fail "cannot register the Windows install"
 vorn_write_native_registry "$scratch/registry" "$(vorn_lowercase_path "$native/install")"
 
-for selection in 0 ep,bind all; do
+for selection in ext ep,bind all; do
     "$root/cmake/wine-run" "$win/install/vorn-detect.exe" --format tsv --select "$selection" \
         --separator / --label samples samples-windows >windows.tsv
     win_status=$?

@@ -18,7 +18,9 @@ int RunWorker(WorkerEnds& ends, const std::filesystem::path& modulePath,
               const std::string& shownModule, const ExamineSettings& settings) {
     Examiner examiner;
     protocol::Hello hello;
+    ends.mark.Set(ExaminingMark::kStarting);
     hello.start = examiner.Start(modulePath, shownModule, settings);
+    ends.mark.Set(0);
     if (!ends.pipes.Send(protocol::EncodeHello(hello)) || !hello.start.ok) {
         return 3;
     }

@@ -33,39 +33,61 @@ bool WorkerPool::StartWorker(Channel& channel, ExaminerStart& start) {
         start.error = error;
         return false;
     }
+    // The watchdog sees the worker from here on: one that hangs while it
+    // starts is ended like one that hangs on a file.
+    WorkerProcess& starting = *worker;
+    {
+        std::lock_guard<std::mutex> lock(channel.mutex);
+        channel.worker = std::move(worker);
+    }
     std::string body;
     std::optional<protocol::Hello> hello;
-    if (worker->Pipes().Receive(body)) {
+    if (starting.Pipes().Receive(body)) {
         hello = protocol::DecodeHello(body);
     }
-    if (!hello) {
+    if (hello && hello->start.ok) {
+        start = hello->start;
+        return true;
+    }
+    bool timedOut = false;
+    {
+        std::lock_guard<std::mutex> lock(channel.mutex);
+        worker = std::move(channel.worker);
+        timedOut = channel.timedOut;
+        channel.timedOut = false;
+        channel.lastMark = 0;
+    }
+    if (hello) {
+        start = hello->start;
+    } else if (timedOut) {
+        worker->Kill();
+        worker->Wait();
+        start.error = "a worker did not start within " + std::to_string(m_timeout.count() / 1000) +
+                      " s; ended";
+    } else {
         start.error = "a worker ended before it started (" + worker->Wait() + ")";
-        return false;
     }
-    start = hello->start;
-    if (!start.ok) {
-        return false;
-    }
-    std::lock_guard<std::mutex> lock(channel.mutex);
-    channel.worker = std::move(worker);
-    return true;
+    return false;
 }
 
 bool WorkerPool::StartFirst(ExaminerStart& start) {
-    auto channel = std::make_unique<Channel>();
-    if (!StartWorker(*channel, start)) {
-        return false;
-    }
-    Channel& first = *channel;
+    Channel* first = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_channels.push_back(std::move(channel));
-        ++m_serving;
+        m_channels.push_back(std::make_unique<Channel>());
+        first = m_channels.back().get();
     }
-    first.thread = std::thread([this, &first] { Serve(first); });
     if (m_timeout.count() > 0) {
         m_watchdog = std::thread([this] { Watch(); });
     }
+    if (!StartWorker(*first, start)) {
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_serving;
+    }
+    first->thread = std::thread([this, first] { Serve(*first); });
     return true;
 }
 

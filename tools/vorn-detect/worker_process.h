@@ -61,10 +61,13 @@ class ExaminingMark {
     ExaminingMark(const ExaminingMark&) = delete;
     ExaminingMark& operator=(const ExaminingMark&) = delete;
 
-    // Never 0.
+    // Never 0, never kStarting.
     static uint32_t For(uint64_t sequence) {
         return static_cast<uint32_t>(sequence % 0x7FFFFFFFu) + 1;
     }
+    // While the worker loads the module and makes its detector: the time
+    // limit of a file holds for the start too.
+    static constexpr uint32_t kStarting = 0xFFFFFFFFu;
     void Set(uint32_t value) {
         if (m_word != nullptr) {
             m_word->store(value, std::memory_order_release);
