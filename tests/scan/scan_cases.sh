@@ -416,9 +416,10 @@ case_write_error() {
     scanner --format tsv --select $nicon samples >/dev/full 2>err
     [ $? -eq 2 ] || fail "to a full disk: status"
     grep -q "^vorn-detect: cannot write the output: " err || fail "to a full disk: $(cat err)"
-    mkdir many
-    for name in $(seq -w 1 300); do cp samples/bound.exe "many/$name.exe"; done
-    scanner --format tsv --select $nicon many 2>err | head -c 1 >/dev/null
+    # Far more records than a pipe holds, so the scanner is still writing
+    # when the reader has gone.
+    for _ in $(seq 10000); do echo samples/bound.exe; done >list.txt
+    scanner --format tsv --select $nicon --files-from list.txt 2>err | head -c 1 >/dev/null
     [ "${PIPESTATUS[0]}" -eq 2 ] || fail "to a closed pipe: status ${PIPESTATUS[0]}"
     grep -q "^vorn-detect: cannot write the output: " err || fail "to a closed pipe: $(cat err)"
 }
