@@ -26,6 +26,14 @@ WorkerPool::~WorkerPool() {
     Abort();
 }
 
+std::unique_ptr<WorkerProcess> WorkerPool::TakeWorker(Channel& channel, bool& timedOut) {
+    std::lock_guard<std::mutex> lock(channel.mutex);
+    timedOut = channel.timedOut;
+    channel.timedOut = false;
+    channel.lastMark = 0;
+    return std::move(channel.worker);
+}
+
 bool WorkerPool::StartWorker(Channel& channel, ExaminerStart& start) {
     std::string error;
     std::unique_ptr<WorkerProcess> worker = WorkerProcess::Start(m_arguments, error);
@@ -50,13 +58,7 @@ bool WorkerPool::StartWorker(Channel& channel, ExaminerStart& start) {
         return true;
     }
     bool timedOut = false;
-    {
-        std::lock_guard<std::mutex> lock(channel.mutex);
-        worker = std::move(channel.worker);
-        timedOut = channel.timedOut;
-        channel.timedOut = false;
-        channel.lastMark = 0;
-    }
+    worker = TakeWorker(channel, timedOut);
     if (hello) {
         start = hello->start;
     } else if (timedOut) {
@@ -229,15 +231,8 @@ void WorkerPool::Serve(Channel& channel) {
 
 void WorkerPool::ReplaceFailedWorker(Channel& channel, std::deque<Job>& sent,
                                      std::deque<Job>& pending, bool misanswered) {
-    std::unique_ptr<WorkerProcess> failed;
     bool timedOut = false;
-    {
-        std::lock_guard<std::mutex> lock(channel.mutex);
-        failed = std::move(channel.worker);
-        timedOut = channel.timedOut;
-        channel.timedOut = false;
-        channel.lastMark = 0;
-    }
+    std::unique_ptr<WorkerProcess> failed = TakeWorker(channel, timedOut);
     // The word stays readable after the worker is gone.
     const uint32_t mark = failed->Mark().Get();
     failed->Kill();

@@ -67,6 +67,9 @@ class WorkerPool {
         std::thread thread;
     };
 
+    // Takes the channel's worker away from the watchdog, and whether the
+    // watchdog ended it.
+    static std::unique_ptr<WorkerProcess> TakeWorker(Channel& channel, bool& timedOut);
     bool StartWorker(Channel& channel, ExaminerStart& start);
     void Serve(Channel& channel);
     void ReplaceFailedWorker(Channel& channel, std::deque<Job>& sent, std::deque<Job>& pending,
