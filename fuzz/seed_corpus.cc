@@ -12,6 +12,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "icon_drawing.h"
@@ -179,6 +180,29 @@ std::vector<Seed> IconImages() {
             seeds.push_back({"bitmap_" + std::to_string(bits) + "_bits", image->bytes});
             images.push_back(*image);
         }
+    }
+    // The other bitmap forms: 16 bits (5-5-5, and 5-6-5 by masks), 32 bits
+    // by masks in a V5 header, and the core header.
+    vorn::icon::BitmapForm sixteen;
+    sixteen.bitCount = 16;
+    vorn::icon::BitmapForm fiveSixFive = sixteen;
+    fiveSixFive.masks = vorn::icon::ChannelMasks{0xF800, 0x07E0, 0x001F, 0};
+    vorn::icon::BitmapForm inV5;
+    inV5.header = vorn::icon::BitmapHeaderKind::kV5;
+    inV5.masks = vorn::icon::ChannelMasks{0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+    vorn::icon::BitmapForm core;
+    core.bitCount = 8;
+    core.header = vorn::icon::BitmapHeaderKind::kCore;
+    const std::pair<const char*, vorn::icon::BitmapForm> forms[] = {
+        {"bitmap_16_bits", sixteen},
+        {"bitmap_16_bits_565", fiveSixFive},
+        {"bitmap_32_bits_v5_masks", inV5},
+        {"bitmap_8_bits_core_header", core}};
+    for (const auto& [name, form] : forms) {
+        const std::optional<vorn::icon::IconImageBytes> image =
+            vorn::icon::EncodeBitmapIconImage(vorn::icon::DrawFolderIcon(8), form);
+        seeds.push_back({name, image->bytes});
+        images.push_back(*image);
     }
     const vorn::icon::IconImageBytes png = vorn::icon::EncodePngIconImage(small);
     seeds.push_back({"png_16", png.bytes});

@@ -1,12 +1,14 @@
 // Decoding of bitmap and PNG icon images.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "fingerprint.h"
+#include "icon_check.h"
 #include "icon_drawing.h"
 #include "icon_encoding.h"
 #include "icon_fixtures.h"
@@ -151,12 +153,237 @@ INSTANTIATE_TEST_SUITE_P(
         BadBitmap{"NoRowAfterHalving", [](std::string& b) { Put32(b, 8, 1); }},
         BadBitmap{"HugeWidth", [](std::string& b) { Put32(b, 4, 0x7FFFFFFF); }},
         BadBitmap{"WiderThanTheCap", [](std::string& b) { Put32(b, 4, 1025); }},
-        BadBitmap{"SixteenBits", [](std::string& b) { b[14] = 16; }},
+        BadBitmap{"UnknownDepth", [](std::string& b) { b[14] = 12; }},
+        BadBitmap{"TwoBits", [](std::string& b) { b[14] = 2; }},
+        BadBitmap{"MasksOnEightBits", [](std::string& b) { Put32(b, 16, 3); }},
         BadBitmap{"Compressed", [](std::string& b) { Put32(b, 16, 1); }},
         BadBitmap{"MorePaletteThanDepth", [](std::string& b) { Put32(b, 32, 257); }, false},
         BadBitmap{"MaskCutShort", [](std::string& b) { b.pop_back(); }, false},
         BadBitmap{"OnlyTheHeader", [](std::string& b) { b.resize(40); }, false},
         BadBitmap{"HeaderCutShort", [](std::string& b) { b.resize(36); }, false}));
+
+using icon::BitmapForm;
+using icon::BitmapHeaderKind;
+using icon::ChannelMasks;
+
+BitmapForm Form(uint16_t bits, BitmapHeaderKind header = BitmapHeaderKind::kInfo,
+                std::optional<ChannelMasks> masks = std::nullopt, uint32_t colorsUsed = 0) {
+    BitmapForm form;
+    form.bitCount = bits;
+    form.header = header;
+    form.masks = masks;
+    form.colorsUsed = colorsUsed;
+    return form;
+}
+
+constexpr ChannelMasks kBgra{0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+constexpr ChannelMasks kBgr{0xFF0000, 0xFF00, 0xFF, 0};
+constexpr ChannelMasks kRgba{0xFF, 0xFF00, 0xFF0000, 0xFF000000};
+constexpr ChannelMasks kTenBits{0x3FF00000, 0xFFC00, 0x3FF, 0};
+constexpr ChannelMasks kFiveSixFive{0xF800, 0x07E0, 0x001F, 0};
+constexpr ChannelMasks kFourEach{0x0F00, 0x00F0, 0x000F, 0xF000};
+
+struct FormCase {
+    const char* name;
+    BitmapForm form;
+    int tolerance;  // of a visible channel: the fewer bits, the more
+};
+
+void PrintTo(const FormCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// The same alpha everywhere, and within `tolerance` wherever a pixel shows.
+bool NearVisiblePixels(const Image& a, const Image& b, int tolerance) {
+    if (a.width != b.width || a.height != b.height || a.rgba.size() != b.rgba.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.rgba.size(); i += 4) {
+        if (a.rgba[i + 3] != b.rgba[i + 3]) {
+            return false;
+        }
+        for (size_t c = 0; a.rgba[i + 3] != 0 && c < 3; ++c) {
+            if (std::abs(int{a.rgba[i + c]} - int{b.rgba[i + c]}) > tolerance) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+class BitmapFormTest : public ::testing::TestWithParam<FormCase> {};
+
+// Forms Windows shows and encoders write besides the plain ones: 16 bits,
+// channels given by masks (BI_BITFIELDS) after the header or inside a V4 or
+// V5 one, a colour table before true-colour pixels, the old core header.
+// Each shows the picture (to the precision of its channels) at the size its
+// header states, and a fingerprint matching the PNG's; with 8 bits a channel
+// or more, the same fingerprint.
+TEST_P(BitmapFormTest, ShowsThePicture) {
+    const FormCase& c = GetParam();
+    const Image picture = Blocks(23, 21, c.form.bitCount == 1 ? 2 : 16);
+    const std::optional<icon::IconImageBytes> bitmap = icon::EncodeBitmapIconImage(picture, c.form);
+    ASSERT_TRUE(bitmap);
+    const std::optional<Image> decoded = DecodeIconImage(View(bitmap->bytes));
+    ASSERT_TRUE(decoded);
+    EXPECT_TRUE(NearVisiblePixels(*decoded, picture, c.tolerance));
+    const std::optional<icon::ImageSize> size = icon::PeekIconImage(View(bitmap->bytes));
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->width, picture.width);
+    EXPECT_EQ(size->height, picture.height);
+    const icon::Fingerprint png = icon::FingerprintOf(picture);
+    if (c.tolerance == 0) {
+        EXPECT_EQ(icon::FingerprintOf(*decoded), png);
+    } else {
+        EXPECT_TRUE(icon::Matches(icon::FingerprintOf(*decoded), png));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, BitmapFormTest,
+    ::testing::Values(
+        FormCase{"Sixteen555", Form(16), 4},
+        FormCase{"Sixteen565", Form(16, BitmapHeaderKind::kInfo, kFiveSixFive), 4},
+        FormCase{"Sixteen4444InV5", Form(16, BitmapHeaderKind::kV5, kFourEach), 9},
+        FormCase{"ThirtyTwoMasksNoAlpha", Form(32, BitmapHeaderKind::kInfo, kBgr), 0},
+        FormCase{"ThirtyTwoTenBits", Form(32, BitmapHeaderKind::kInfo, kTenBits), 0},
+        FormCase{"ThirtyTwoMasksInV4", Form(32, BitmapHeaderKind::kV4, kBgra), 0},
+        FormCase{"ThirtyTwoRgbaInV5", Form(32, BitmapHeaderKind::kV5, kRgba), 0},
+        FormCase{"ThirtyTwoPlainInV5", Form(32, BitmapHeaderKind::kV5), 0},
+        FormCase{"TwentyFourWithColourTable", Form(24, BitmapHeaderKind::kInfo, {}, 3), 0},
+        FormCase{"ThirtyTwoWithColourTable", Form(32, BitmapHeaderKind::kInfo, {}, 256), 0},
+        FormCase{"SixteenWithColourTable", Form(16, BitmapHeaderKind::kInfo, {}, 16), 4},
+        FormCase{"CoreOneBit", Form(1, BitmapHeaderKind::kCore), 0},
+        FormCase{"CoreFourBits", Form(4, BitmapHeaderKind::kCore), 0},
+        FormCase{"CoreEightBits", Form(8, BitmapHeaderKind::kCore), 0},
+        FormCase{"CoreTwentyFourBits", Form(24, BitmapHeaderKind::kCore), 0}));
+
+// The channels lie where the masks say, scaled to 0 to 255: 5-6-5 and
+// 5-5-5 (whose top bit is unused), one row of four pixels.
+TEST(IconImageTest, SixteenBitChannelsAreWhereTheMasksSay) {
+    struct Case {
+        std::optional<ChannelMasks> masks;
+        uint16_t pixels[4];
+        std::vector<uint8_t> rgba;
+    };
+    const Case cases[] = {
+        {kFiveSixFive,
+         {0xF800, 0x07E0, 0x001F, 0x8410},
+         {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 132, 130, 132, 255}},
+        {std::nullopt,
+         {0x7C00, 0x03E0, 0x801F, 0x8000},
+         {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 0, 0, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        Image blank;
+        blank.width = 4;
+        blank.height = 1;
+        blank.rgba.assign(16, 255);
+        std::string bytes =
+            icon::EncodeBitmapIconImage(blank, Form(16, BitmapHeaderKind::kInfo, c.masks))->bytes;
+        const size_t pixelsAt = bytes.size() - 4 - 8;  // then the mask's row
+        for (size_t i = 0; i < 4; ++i) {
+            bytes[pixelsAt + 2 * i] = static_cast<char>(c.pixels[i] & 0xFF);
+            bytes[pixelsAt + 2 * i + 1] = static_cast<char>(c.pixels[i] >> 8);
+        }
+        const std::optional<Image> decoded = DecodeIconImage(View(bytes));
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->rgba, c.rgba);
+    }
+}
+
+// A 40-byte header has no alpha mask: whatever the unused byte holds, the
+// AND mask decides what shows. An alpha mask whose bits are all zero gives
+// way to the AND mask too, as 32 bits without masks do.
+TEST(IconImageTest, MasksWithoutAlphaUseTheAndMask) {
+    const Image picture = Blocks(16, 16, 4);
+    struct Case {
+        BitmapForm form;
+        uint8_t unused;
+    };
+    for (const Case& c : {Case{Form(32, BitmapHeaderKind::kInfo, kBgr), 0x80},
+                          Case{Form(32, BitmapHeaderKind::kV5, kBgra), 0}}) {
+        std::string bytes = icon::EncodeBitmapIconImage(picture, c.form)->bytes;
+        const size_t colours = bytes.size() - 16 * 4 - 16 * 16 * 4;
+        for (size_t at = colours + 3; at < colours + 16 * 16 * 4; at += 4) {
+            bytes[at] = static_cast<char>(c.unused);
+        }
+        const std::optional<Image> decoded = DecodeIconImage(View(bytes));
+        ASSERT_TRUE(decoded);
+        EXPECT_TRUE(SameVisiblePixels(*decoded, picture));
+    }
+}
+
+struct BadForm {
+    const char* name;
+    BitmapForm form;
+    std::function<void(std::string&)> spoil;
+    bool headerSays = true;
+};
+
+void PrintTo(const BadForm& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BadFormTest : public ::testing::TestWithParam<BadForm> {};
+
+// Masks that are not one run of bits each, that overlap or leave the pixel,
+// masks where no header places them, and a colour table past the end.
+TEST_P(BadFormTest, IsNotDecoded) {
+    std::string bytes = icon::EncodeBitmapIconImage(Blocks(16, 16, 16), GetParam().form)->bytes;
+    ASSERT_TRUE(DecodeIconImage(View(bytes)));
+    GetParam().spoil(bytes);
+    EXPECT_FALSE(DecodeIconImage(View(bytes)));
+    if (GetParam().headerSays) {
+        EXPECT_FALSE(icon::PeekIconImage(View(bytes)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadFormTest,
+    ::testing::Values(BadForm{"RedInTwoRuns", Form(32, BitmapHeaderKind::kInfo, kBgr),
+                              [](std::string& b) { Put32(b, 40, 0xF0F00000u); }},
+                      BadForm{"NoBlue", Form(32, BitmapHeaderKind::kInfo, kBgr),
+                              [](std::string& b) { Put32(b, 48, 0); }},
+                      BadForm{"RedOverGreen", Form(32, BitmapHeaderKind::kInfo, kBgr),
+                              [](std::string& b) { Put32(b, 40, 0xFFF000u); }},
+                      BadForm{"AlphaOverRed", Form(32, BitmapHeaderKind::kV5, kBgra),
+                              [](std::string& b) { Put32(b, 52, 0xFFFF0000u); }},
+                      BadForm{"AlphaInTwoRuns", Form(32, BitmapHeaderKind::kV5, kBgra),
+                              [](std::string& b) { Put32(b, 52, 0x81000000u); }},
+                      BadForm{"MaskOutsideSixteenBits",
+                              Form(16, BitmapHeaderKind::kInfo, kFiveSixFive),
+                              [](std::string& b) { Put32(b, 40, 0x1F800u); }},
+                      BadForm{"MasksOnTwentyFourBits", Form(32, BitmapHeaderKind::kInfo, kBgr),
+                              [](std::string& b) { b[14] = 24; }},
+                      BadForm{"MasksAfterAnUndocumentedHeader",
+                              Form(32, BitmapHeaderKind::kInfo, kBgr),
+                              [](std::string& b) { Put32(b, 0, 52); }},
+                      BadForm{"ColourTableBesideMasks", Form(32, BitmapHeaderKind::kInfo, kBgr),
+                              [](std::string& b) { Put32(b, 32, 1); }},
+                      BadForm{"AlphaBitFields", Form(32, BitmapHeaderKind::kV5, kBgra),
+                              [](std::string& b) { Put32(b, 16, 6); }},
+                      BadForm{"ColourTablePastTheEnd", Form(24),
+                              [](std::string& b) { Put32(b, 32, 0x40000000u); }, false},
+                      BadForm{"CoreSixteenBits", Form(8, BitmapHeaderKind::kCore),
+                              [](std::string& b) { b[10] = 16; }},
+                      BadForm{"CoreCutShort", Form(8, BitmapHeaderKind::kCore),
+                              [](std::string& b) { b.pop_back(); }, false}));
+
+// An executable whose decoy images are all in the forms above is flagged.
+TEST(IconImageTest, DecoyInOtherBitmapFormsIsFlagged) {
+    const icon::IconList list = ListOf({icon::Drawing::kDocument});
+    const auto encoded = [](uint32_t size, const BitmapForm& form) {
+        return *icon::EncodeBitmapIconImage(icon::Draw(icon::Drawing::kDocument, size), form);
+    };
+    for (const BitmapForm& form :
+         {Form(16), Form(16, BitmapHeaderKind::kInfo, kFiveSixFive),
+          Form(32, BitmapHeaderKind::kV5, kBgra), Form(32, BitmapHeaderKind::kInfo, kBgr),
+          Form(8, BitmapHeaderKind::kCore)}) {
+        const std::vector<icon::IconImageBytes> images = {encoded(32, form), encoded(48, form)};
+        EXPECT_TRUE(icon::ShowsListedIcon(list, View(Executable(images)))) << form.bitCount;
+    }
+}
 
 TEST(IconImageTest, PngLargerThanTheCapIsNotDecoded) {
     Image wide;

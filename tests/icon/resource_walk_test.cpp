@@ -386,8 +386,11 @@ TEST(MainIconTest, DamageIsSurvivedAlikeOnBothTargets) {
     }
     EXPECT_GT(images, 1000u);
     // A change to the walk, a decoder or the fingerprint changes the digest:
-    // it is then set anew from one target and must hold on the other.
-    EXPECT_EQ(digest, 0x0323135392c2cb32ull);
+    // it is then set anew from one target and must hold on the other. (Set
+    // last when true-colour bitmaps began to pass over the colour table their
+    // biClrUsed states: 19 images whose damage struck that field no longer
+    // decode, as the table they state runs past their end.)
+    EXPECT_EQ(digest, 0x6b961703f7621e57ull);
 }
 
 }  // namespace

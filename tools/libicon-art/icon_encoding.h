@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bitmap_layout.h"
 #include "icon_image.h"
 
 namespace vorn::icon {
@@ -27,6 +28,29 @@ struct IconImageBytes {
 // transparent pixel is stored as colour 0 with its mask bit set. Nothing
 // when the image has more colours than the palette holds.
 std::optional<IconImageBytes> EncodeBitmapIconImage(const Image& image, uint16_t bitCount);
+
+// The other forms of bitmap icon images that Windows shows and that icon
+// editors and converters write.
+enum class BitmapHeaderKind {
+    kInfo,  // BITMAPINFOHEADER, 40 bytes
+    kV4,    // BITMAPV4HEADER, 108 bytes
+    kV5,    // BITMAPV5HEADER, 124 bytes
+    kCore,  // BITMAPCOREHEADER, 12 bytes, palette entries of 3 bytes
+};
+struct BitmapForm {
+    uint16_t bitCount = 32;
+    BitmapHeaderKind header = BitmapHeaderKind::kInfo;
+    // BI_BITFIELDS (16 and 32 bits): the red, green, blue and alpha masks,
+    // stored after a 40-byte header or inside a V4 or V5 one (which alone
+    // holds the alpha mask). Without them 16 bits are 5 bits a channel.
+    std::optional<ChannelMasks> masks;
+    // Above 8 bits: the entries of a colour table stored before the pixels.
+    uint32_t colorsUsed = 0;
+};
+// As above in that form: each channel scaled to its mask's bits, rounded; a
+// pixel shows where its alpha is at least 128 unless an alpha mask keeps the
+// alpha. Nothing for a form the headers cannot state.
+std::optional<IconImageBytes> EncodeBitmapIconImage(const Image& image, const BitmapForm& form);
 
 // A PNG icon image (32 bits a pixel).
 IconImageBytes EncodePngIconImage(const Image& image);

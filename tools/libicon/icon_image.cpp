@@ -156,6 +156,73 @@ void MaskRow(const uint8_t* mask, uint32_t width, uint8_t* out) {
     });
 }
 
+// A channel of a pixel given by masks: where its bits lie and their largest
+// value.
+struct Channel {
+    uint32_t mask = 0;
+    uint32_t shift = 0;
+    uint32_t largest = 1;
+
+    Channel() = default;
+    explicit Channel(uint32_t bits) : mask(bits) {
+        if (bits == 0) {
+            return;
+        }
+        while (((bits >> shift) & 1) == 0) {
+            ++shift;
+        }
+        largest = bits >> shift;
+    }
+    // The channel's value scaled to 0 to 255, rounded.
+    uint8_t Of(uint32_t pixel) const {
+        const uint64_t value = (pixel & mask) >> shift;
+        return static_cast<uint8_t>((value * 255 + largest / 2) / largest);
+    }
+};
+
+// One row of 16- or 32-bit pixels (little-endian) whose channels masks give,
+// as red, green, blue and alpha (opaque without an alpha mask); the bits set
+// in any pixel's alpha.
+uint8_t MaskedRow(const uint8_t* bits, uint16_t bitCount, uint32_t width,
+                  const Channel (&channels)[4], uint8_t* out) {
+    uint8_t anyAlpha = 0;
+    const size_t bytes = bitCount / 8;
+    for (uint32_t x = 0; x < width; ++x, bits += bytes, out += 4) {
+        uint32_t pixel = 0;
+        for (size_t i = 0; i < bytes; ++i) {
+            pixel |= uint32_t{bits[i]} << (8 * i);
+        }
+        for (size_t c = 0; c < 3; ++c) {
+            out[c] = channels[c].Of(pixel);
+        }
+        out[3] = channels[3].mask != 0 ? channels[3].Of(pixel) : 0xFF;
+        anyAlpha |= out[3];
+    }
+    return anyAlpha;
+}
+
+// Palette entries are blue, green, red (and a reserved byte); an index
+// past the palette shows black.
+bool ReadPalette(const BitmapLayout& layout, PaletteColours& colours) {
+    const uint16_t bitCount = layout.header.bitCount;
+    uint8_t stored[256 * 4];
+    if (!CopyOut(layout.palette, 0, layout.paletteEntries * layout.paletteEntryBytes, stored)) {
+        return false;
+    }
+    for (size_t i = 0; i < layout.paletteEntries; ++i) {
+        const uint8_t* entry = &stored[i * layout.paletteEntryBytes];
+        for (uint8_t(&colour)[256][4] : colours) {
+            colour[i][0] = entry[2];
+            colour[i][1] = entry[1];
+            colour[i][2] = entry[0];
+        }
+    }
+    for (size_t i = 0; i < (size_t{1} << bitCount); ++i) {
+        colours[0][i][3] = 0xFF;
+    }
+    return true;
+}
+
 // Decodes into `pixels`; the size when the bitmap is one this decoder takes.
 std::optional<ImageSize> DecodeBitmap(const ByteView& bytes, std::vector<uint8_t>& pixels) {
     const std::optional<BitmapLayout> layout = ReadBitmapLayout(bytes);
@@ -164,25 +231,21 @@ std::optional<ImageSize> DecodeBitmap(const ByteView& bytes, std::vector<uint8_t
     }
     const uint16_t bitCount = layout->header.bitCount;
     const uint64_t height = layout->header.height;
-    // Palette entries are blue, green, red and a reserved byte; an index
-    // past the palette shows black.
+    const std::optional<ChannelMasks>& masks = layout->header.masks;
     PaletteColours colours = {};
-    if (bitCount <= 8) {
-        uint8_t stored[256 * 4];
-        if (!CopyOut(layout->palette, 0, layout->paletteEntries * 4, stored)) {
-            return std::nullopt;
-        }
-        for (size_t i = 0; i < layout->paletteEntries; ++i) {
-            for (uint8_t(&colour)[256][4] : colours) {
-                colour[i][0] = stored[i * 4 + 2];
-                colour[i][1] = stored[i * 4 + 1];
-                colour[i][2] = stored[i * 4];
-            }
-        }
-        for (size_t i = 0; i < (size_t{1} << bitCount); ++i) {
-            colours[0][i][3] = 0xFF;
-        }
+    if (bitCount <= 8 && !ReadPalette(*layout, colours)) {
+        return std::nullopt;
     }
+    Channel channels[4];
+    if (masks) {
+        channels[0] = Channel(masks->red);
+        channels[1] = Channel(masks->green);
+        channels[2] = Channel(masks->blue);
+        channels[3] = Channel(masks->alpha);
+    }
+    // Pixels with an alpha channel: 32 bits with blue, green, red and alpha
+    // bytes, or masks with one for alpha.
+    const bool alphaChannel = masks ? masks->alpha != 0 : bitCount == 32;
 
     const auto w = static_cast<uint32_t>(layout->header.width);
     const size_t rowBytes = size_t{w} * 4;
@@ -195,22 +258,25 @@ std::optional<ImageSize> DecodeBitmap(const ByteView& bytes, std::vector<uint8_t
         uint8_t* out = &pixels[static_cast<size_t>(y) * rowBytes];
         if (!CopyOut(layout->colors, (height - 1 - y) * layout->colorStride, layout->colorStride,
                      colourBits) ||
-            (bitCount != 32 && !CopyOut(layout->mask, (height - 1 - y) * layout->maskStride,
-                                        layout->maskStride, maskBits))) {
+            (!alphaChannel && !CopyOut(layout->mask, (height - 1 - y) * layout->maskStride,
+                                       layout->maskStride, maskBits))) {
             return std::nullopt;
         }
         if (bitCount <= 8) {
             PaletteRow(colourBits, bitCount, w, colours, maskBits, out);
-        } else if (bitCount == 24) {
-            ColourRow(colourBits, bitCount, w, out);
-            MaskRow(maskBits, w, out);
+            continue;
+        }
+        const uint8_t rowAlpha = masks ? MaskedRow(colourBits, bitCount, w, channels, out)
+                                       : ColourRow(colourBits, bitCount, w, out);
+        if (alphaChannel) {
+            anyAlpha |= rowAlpha;
         } else {
-            anyAlpha |= ColourRow(colourBits, bitCount, w, out);
+            MaskRow(maskBits, w, out);
         }
     }
     // Without an alpha channel (or with one that is all zero, as images made
     // for older systems have) the mask says which pixels show.
-    if (bitCount == 32 && anyAlpha == 0) {
+    if (alphaChannel && anyAlpha == 0) {
         for (uint64_t y = 0; y < height; ++y) {
             if (!CopyOut(layout->mask, (height - 1 - y) * layout->maskStride, layout->maskStride,
                          maskBits)) {

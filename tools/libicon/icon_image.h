@@ -43,12 +43,15 @@ struct ImageView {
 Image CopyOf(const ImageView& view);
 
 // The image in `bytes`: PNG when it starts with the PNG signature, otherwise
-// a bitmap of 1, 4, 8, 24 or 32 bits a pixel without compression. Nothing
-// when it is neither, larger than kMaxIconSide, or not all inside `bytes`.
+// a bitmap (bitmap_layout.h) of 1, 4, 8, 16, 24 or 32 bits a pixel, without
+// compression or with its channels given by masks (BI_BITFIELDS, 16 and 32
+// bits). Nothing when it is neither, larger than kMaxIconSide, or not all
+// inside `bytes`.
 //
 // A bitmap's height field counts both halves (colours and mask). The mask
-// makes a pixel transparent where its bit is set; a 32-bit image whose alpha
-// bytes are not all zero uses those instead. The mask must be present.
+// makes a pixel transparent where its bit is set; an image with an alpha
+// channel (32 bits without masks, or masks with an alpha mask) whose alpha is
+// not all zero uses that instead. The mask must be present.
 std::optional<Image> DecodeIconImage(const ByteView& bytes);
 
 // Decodes one image after another into memory it keeps, so that the images
