@@ -32,9 +32,7 @@ Reason HeldFile::Open(const NativePath& path, std::string& message) {
     // waiting for a writer, and is then refused as not a regular file.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        const unsigned long code = LastSystemError();
-        message = SystemMessage(code);
-        return ReasonOfSystemError(code);
+        return ReasonOfLastError(message);
     }
     struct stat info;
     if (fstat(fd, &info) != 0) {
