@@ -9,12 +9,6 @@ namespace vorn::scan {
 
 namespace {
 
-struct CheckName {
-    const char* name;
-    int32_t bit;
-};
-constexpr CheckName kCheckNames[] = {{"ext", 1}, {"icon", 2}, {"ep", 4}, {"bind", 8}};
-
 // A 32-bit selection: decimal or 0x-hex, from -2^31 up to 0xFFFFFFFF.
 bool ParseNumber(const std::string& text, int32_t& value) {
     if (text.empty()) {
@@ -45,7 +39,7 @@ bool ParseSelection(const std::string& text, int32_t& selection) {
         const std::string name =
             text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         bool known = false;
-        for (const CheckName& check : kCheckNames) {
+        for (const CheckInfo& check : kChecks) {
             if (name == check.name) {
                 bits |= static_cast<uint32_t>(check.bit);
                 known = true;
