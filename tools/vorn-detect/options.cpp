@@ -57,31 +57,19 @@ bool ParseSelection(const std::string& text, int32_t& selection) {
     return true;
 }
 
-bool ParseJobs(const std::string& text, unsigned& jobs) {
+// A decimal number from `lowest` to `highest`.
+bool ParseCount(const std::string& text, unsigned long lowest, unsigned long highest,
+                unsigned& value) {
     if (text.empty() || text[0] < '0' || text[0] > '9') {
         return false;
     }
     char* end = nullptr;
     errno = 0;
     const unsigned long parsed = std::strtoul(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || parsed < 1 || parsed > 256) {
+    if (errno != 0 || *end != '\0' || parsed < lowest || parsed > highest) {
         return false;
     }
-    jobs = static_cast<unsigned>(parsed);
-    return true;
-}
-
-bool ParseSeconds(const std::string& text, unsigned& seconds) {
-    if (text.empty() || text[0] < '0' || text[0] > '9') {
-        return false;
-    }
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long parsed = std::strtoul(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || parsed > 86400) {
-        return false;
-    }
-    seconds = static_cast<unsigned>(parsed);
+    value = static_cast<unsigned>(parsed);
     return true;
 }
 
@@ -193,12 +181,12 @@ ParseResult ParseOptions(const std::vector<std::string>& args, Options& options,
         } else if (name == "--module") {
             options.modulePath = value;
         } else if (name == "-j" || name == "--jobs") {
-            if (!ParseJobs(value, options.jobs)) {
+            if (!ParseCount(value, 1, 256, options.jobs)) {
                 error = name + " takes a number of workers from 1 to 256: " + value;
                 return ParseResult::kUsageError;
             }
         } else if (name == "--timeout") {
-            if (!ParseSeconds(value, options.timeoutSeconds)) {
+            if (!ParseCount(value, 0, 86400, options.timeoutSeconds)) {
                 error = "--timeout takes a number of seconds from 0 (no limit) to 86400: " + value;
                 return ParseResult::kUsageError;
             }
