@@ -78,12 +78,11 @@ bool HeldFile::State(FileState& state) const {
     return true;
 }
 
-bool HeldFile::StillNamedBy(const NativePath& path) const {
+bool HeldFile::StillNamedBy(const NativePath& path, const FileState& held) const {
     struct stat named;
-    struct stat held;
     return m_handle >= 0 && stat(path.c_str(), &named) == 0 &&
-           fstat(static_cast<int>(m_handle), &held) == 0 && named.st_dev == held.st_dev &&
-           named.st_ino == held.st_ino;
+           static_cast<uint64_t>(named.st_dev) == held.volume &&
+           static_cast<uint64_t>(named.st_ino) == held.index;
 }
 
 Reason HeldFile::CheckMappable(uint64_t /*size*/, std::string& /*message*/) const {

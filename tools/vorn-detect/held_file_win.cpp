@@ -79,7 +79,7 @@ bool HeldFile::State(FileState& state) const {
     return true;
 }
 
-bool HeldFile::StillNamedBy(const NativePath& /*path*/) const {
+bool HeldFile::StillNamedBy(const NativePath& /*path*/, const FileState& /*held*/) const {
     return m_handle != -1;
 }
 
