@@ -6,15 +6,12 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 #include "native_path.h"
 #include "outcome.h"
 
 namespace vorn::scan {
-
-namespace fs = std::filesystem;
 
 // Why a file whose size says 0 but that holds bytes is not examined.
 constexpr const char* kHoldsBytesBeyondItsSize =

@@ -3,7 +3,6 @@
 // path it hands to the module. One implementation per target.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -11,8 +10,6 @@
 #include "outcome.h"
 
 namespace vorn::scan {
-
-namespace fs = std::filesystem;
 
 // The bytes a name is shown as: the native bytes, or on Windows the UTF-16
 // name in generalised UTF-8 (nothing is lost).
