@@ -8,7 +8,6 @@
 #include "host_system.h"
 #include "names.h"
 #include "options.h"
-#include "progress.h"
 #include "report.h"
 #include "run.h"
 #include "worker.h"
