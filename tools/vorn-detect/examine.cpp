@@ -144,7 +144,7 @@ Outcome Examiner::Examine(const NativePath& native, const std::u16string& module
     } else if (watch && (!held.State(after) || after != before)) {
         outcome.reason = Reason::kChanged;
         outcome.message = "its size or modification time changed during the examination";
-    } else if (watch && !held.StillNamedBy(native)) {
+    } else if (watch && !held.StillNamedBy(native, after)) {
         outcome.reason = Reason::kChanged;
         outcome.message = "its name was given to another file during the examination";
     } else if (const LineMeaning failure = FirstFailure(lines, selection, size, m_lasting);

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,8 +12,6 @@
 #include "outcome.h"
 
 namespace vorn::scan {
-
-namespace fs = std::filesystem;
 
 enum class EntryKind { kFile, kFolder, kLink, kOther };
 

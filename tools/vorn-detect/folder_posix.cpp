@@ -25,21 +25,15 @@ EntryKind KindOfMode(mode_t mode) {
     return EntryKind::kOther;
 }
 
-Reason Failed(std::string& message) {
-    const unsigned long code = LastSystemError();
-    message = SystemMessage(code);
-    return ReasonOfSystemError(code);
-}
-
 // Takes the descriptor of a folder just opened.
 Reason Adopt(int fd, const NativePath& path, intptr_t& handle, NativePath& heldPath, FolderId& id,
              std::string& message) {
     if (fd < 0) {
-        return Failed(message);
+        return ReasonOfLastError(message);
     }
     struct stat info;
     if (fstat(fd, &info) != 0) {
-        const Reason reason = Failed(message);
+        const Reason reason = ReasonOfLastError(message);
         close(fd);
         return reason;
     }
@@ -54,7 +48,7 @@ Reason Adopt(int fd, const NativePath& path, intptr_t& handle, NativePath& heldP
 Reason KindOfOperand(const NativePath& path, EntryKind& kind, std::string& message) {
     struct stat info;
     if (stat(path.c_str(), &info) != 0) {
-        return Failed(message);
+        return ReasonOfLastError(message);
     }
     kind = KindOfMode(info.st_mode);
     return Reason::kNone;
@@ -97,11 +91,11 @@ Reason OpenFolder::List(std::vector<FolderEntry>& entries, std::string& message)
     // opening the entries.
     const int fd = fcntl(static_cast<int>(m_handle), F_DUPFD_CLOEXEC, 0);
     if (fd < 0) {
-        return Failed(message);
+        return ReasonOfLastError(message);
     }
     DIR* dir = fdopendir(fd);
     if (dir == nullptr) {
-        const Reason reason = Failed(message);
+        const Reason reason = ReasonOfLastError(message);
         close(fd);
         return reason;
     }
@@ -112,7 +106,7 @@ Reason OpenFolder::List(std::vector<FolderEntry>& entries, std::string& message)
         const dirent* entry = readdir(dir);
         if (entry == nullptr) {
             if (errno != 0) {
-                reason = Failed(message);
+                reason = ReasonOfLastError(message);
             }
             break;
         }

@@ -7,12 +7,6 @@ namespace vorn::scan {
 
 namespace {
 
-Reason Failed(std::string& message) {
-    const unsigned long code = LastSystemError();
-    message = SystemMessage(code);
-    return ReasonOfSystemError(code);
-}
-
 // The walk itself may go deeper than MAX_PATH; the files it finds there are
 // then reported as too long for the module (names.h), not lost.
 std::wstring ExtendedForm(const NativePath& path) {
@@ -85,7 +79,7 @@ HANDLE OpenForHolding(const NativePath& path, DWORD flags) {
 Reason KindOfOperand(const NativePath& path, EntryKind& kind, std::string& message) {
     HANDLE handle = OpenForHolding(path, 0);
     if (handle == INVALID_HANDLE_VALUE) {
-        return Failed(message);
+        return ReasonOfLastError(message);
     }
     Reason reason = Reason::kNone;
     if (GetFileType(handle) != FILE_TYPE_DISK) {
@@ -96,7 +90,7 @@ Reason KindOfOperand(const NativePath& path, EntryKind& kind, std::string& messa
             // Reached through any link: what it leads to counts.
             kind = KindOfAttributes(basic.FileAttributes & ~DWORD{FILE_ATTRIBUTE_REPARSE_POINT});
         } else {
-            reason = Failed(message);
+            reason = ReasonOfLastError(message);
         }
     }
     CloseHandle(handle);
@@ -116,11 +110,11 @@ Reason Hold(const NativePath& path, DWORD flags, bool refuseLink, intptr_t& hand
             std::string& message) {
     HANDLE opened = OpenForHolding(path, flags);
     if (opened == INVALID_HANDLE_VALUE) {
-        return Failed(message);
+        return ReasonOfLastError(message);
     }
     FILE_BASIC_INFO basic;
     if (!GetFileInformationByHandleEx(opened, FileBasicInfo, &basic, sizeof basic)) {
-        const Reason reason = Failed(message);
+        const Reason reason = ReasonOfLastError(message);
         CloseHandle(opened);
         return reason;
     }
@@ -177,7 +171,7 @@ Reason OpenFolder::List(std::vector<FolderEntry>& entries, std::string& message)
         if (GetLastError() == ERROR_FILE_NOT_FOUND) {
             return Reason::kNone;  // nothing in it, not even "." (a drive's root)
         }
-        return Failed(message);
+        return ReasonOfLastError(message);
     }
     Reason reason = Reason::kNone;
     do {
@@ -187,7 +181,7 @@ Reason OpenFolder::List(std::vector<FolderEntry>& entries, std::string& message)
         }
     } while (FindNextFileW(find, &data));
     if (GetLastError() != ERROR_NO_MORE_FILES) {
-        reason = Failed(message);
+        reason = ReasonOfLastError(message);
     }
     FindClose(find);
     return reason;

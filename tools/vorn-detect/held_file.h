@@ -6,15 +6,12 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 #include "native_path.h"
 #include "outcome.h"
 
 namespace vorn::scan {
-
-namespace fs = std::filesystem;
 
 // Why a file whose size says 0 but that holds bytes is not examined.
 constexpr const char* kHoldsBytesBeyondItsSize =
@@ -53,8 +50,9 @@ class HeldFile {
     // The file's state as its handle sees it now; false when it cannot be
     // read.
     bool State(FileState& state) const;
-    // True when `path` still names the file held.
-    bool StillNamedBy(const NativePath& path) const;
+    // True when `path` still names the file held, whose state (State) is
+    // `held`.
+    bool StillNamedBy(const NativePath& path, const FileState& held) const;
     // On Windows, whether a view of the whole file fits in this process's
     // address space now (the module maps each file whole); elsewhere true.
     Reason CheckMappable(uint64_t size, std::string& message) const;

@@ -32,9 +32,7 @@ Reason HeldFile::Open(const NativePath& path, std::string& message) {
     // waiting for a writer, and is then refused as not a regular file.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        const unsigned long code = LastSystemError();
-        message = SystemMessage(code);
-        return ReasonOfSystemError(code);
+        return ReasonOfLastError(message);
     }
     struct stat info;
     if (fstat(fd, &info) != 0) {
@@ -80,12 +78,11 @@ bool HeldFile::State(FileState& state) const {
     return true;
 }
 
-bool HeldFile::StillNamedBy(const NativePath& path) const {
+bool HeldFile::StillNamedBy(const NativePath& path, const FileState& held) const {
     struct stat named;
-    struct stat held;
     return m_handle >= 0 && stat(path.c_str(), &named) == 0 &&
-           fstat(static_cast<int>(m_handle), &held) == 0 && named.st_dev == held.st_dev &&
-           named.st_ino == held.st_ino;
+           static_cast<uint64_t>(named.st_dev) == held.volume &&
+           static_cast<uint64_t>(named.st_ino) == held.index;
 }
 
 Reason HeldFile::CheckMappable(uint64_t /*size*/, std::string& /*message*/) const {

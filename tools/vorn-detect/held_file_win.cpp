@@ -26,9 +26,7 @@ Reason HeldFile::Open(const NativePath& path, std::string& message) {
     HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        const unsigned long code = LastSystemError();
-        message = SystemMessage(code);
-        return ReasonOfSystemError(code);
+        return ReasonOfLastError(message);
     }
     // (GetFileInformationByHandle would ask for the volume's serial number
     // too, which costs Wine half a millisecond.)
@@ -81,7 +79,7 @@ bool HeldFile::State(FileState& state) const {
     return true;
 }
 
-bool HeldFile::StillNamedBy(const NativePath& /*path*/) const {
+bool HeldFile::StillNamedBy(const NativePath& /*path*/, const FileState& /*held*/) const {
     return m_handle != -1;
 }
 

@@ -3,7 +3,6 @@
 // path it hands to the module. One implementation per target.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -12,14 +11,16 @@
 
 namespace vorn::scan {
 
-namespace fs = std::filesystem;
-
 // The bytes a name is shown as: the native bytes, or on Windows the UTF-16
 // name in generalised UTF-8 (nothing is lost).
 std::string DisplayOf(const NativePath& path);
 // The reverse of DisplayOf, for names given on the command line or in a list.
 // False when the bytes cannot name a file here.
 bool PathFromDisplay(std::string_view display, NativePath& path);
+// A path the user gave (a PATH, a list or a name in one, --module): with
+// `unixPath` (Windows under Wine) a Unix path that Wine maps, else as
+// PathFromDisplay. False when it cannot name a file here.
+bool PathFromGiven(std::string_view given, bool unixPath, NativePath& path);
 
 // The path as the module is to be given it. kNone on success; otherwise why
 // the module would not see this file under this name (for example a name that

@@ -16,6 +16,10 @@ bool PathFromDisplay(std::string_view display, NativePath& path) {
     return true;
 }
 
+bool PathFromGiven(std::string_view given, bool /*unixPath*/, NativePath& path) {
+    return PathFromDisplay(given, path);
+}
+
 Reason ModulePathOf(const NativePath& path, std::u16string& out, std::string& why) {
     const std::string& bytes = path;
     // The module takes Windows paths; the platform layer below it maps them

@@ -117,6 +117,10 @@ bool PathFromDisplay(std::string_view display, NativePath& path) {
     return true;
 }
 
+bool PathFromGiven(std::string_view given, bool unixPath, NativePath& path) {
+    return unixPath ? WineDosPathOf(given, path) : PathFromDisplay(given, path);
+}
+
 Reason ModulePathOf(const NativePath& path, std::u16string& out, std::string& why) {
     const std::wstring& wide = path;
     // The module opens files by their plain name, which Windows takes up to

@@ -9,12 +9,6 @@ namespace vorn::scan {
 
 namespace {
 
-struct CheckName {
-    const char* name;
-    int32_t bit;
-};
-constexpr CheckName kCheckNames[] = {{"ext", 1}, {"icon", 2}, {"ep", 4}, {"bind", 8}};
-
 // A 32-bit selection: decimal or 0x-hex, from -2^31 up to 0xFFFFFFFF.
 bool ParseNumber(const std::string& text, int32_t& value) {
     if (text.empty()) {
@@ -45,7 +39,7 @@ bool ParseSelection(const std::string& text, int32_t& selection) {
         const std::string name =
             text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         bool known = false;
-        for (const CheckName& check : kCheckNames) {
+        for (const CheckInfo& check : kChecks) {
             if (name == check.name) {
                 bits |= static_cast<uint32_t>(check.bit);
                 known = true;
@@ -63,31 +57,19 @@ bool ParseSelection(const std::string& text, int32_t& selection) {
     return true;
 }
 
-bool ParseJobs(const std::string& text, unsigned& jobs) {
+// A decimal number from `lowest` to `highest`.
+bool ParseCount(const std::string& text, unsigned long lowest, unsigned long highest,
+                unsigned& value) {
     if (text.empty() || text[0] < '0' || text[0] > '9') {
         return false;
     }
     char* end = nullptr;
     errno = 0;
     const unsigned long parsed = std::strtoul(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || parsed < 1 || parsed > 256) {
+    if (errno != 0 || *end != '\0' || parsed < lowest || parsed > highest) {
         return false;
     }
-    jobs = static_cast<unsigned>(parsed);
-    return true;
-}
-
-bool ParseSeconds(const std::string& text, unsigned& seconds) {
-    if (text.empty() || text[0] < '0' || text[0] > '9') {
-        return false;
-    }
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long parsed = std::strtoul(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || parsed > 86400) {
-        return false;
-    }
-    seconds = static_cast<unsigned>(parsed);
+    value = static_cast<unsigned>(parsed);
     return true;
 }
 
@@ -199,12 +181,12 @@ ParseResult ParseOptions(const std::vector<std::string>& args, Options& options,
         } else if (name == "--module") {
             options.modulePath = value;
         } else if (name == "-j" || name == "--jobs") {
-            if (!ParseJobs(value, options.jobs)) {
+            if (!ParseCount(value, 1, 256, options.jobs)) {
                 error = name + " takes a number of workers from 1 to 256: " + value;
                 return ParseResult::kUsageError;
             }
         } else if (name == "--timeout") {
-            if (!ParseSeconds(value, options.timeoutSeconds)) {
+            if (!ParseCount(value, 0, 86400, options.timeoutSeconds)) {
                 error = "--timeout takes a number of seconds from 0 (no limit) to 86400: " + value;
                 return ParseResult::kUsageError;
             }

@@ -10,6 +10,14 @@ namespace vorn::scan {
 
 enum class Format { kText, kTsv, kJson };
 
+// The names of the four checks, by bit, as --select takes them and the
+// reports print them: ext, icon, ep, bind.
+struct CheckInfo {
+    int32_t bit;
+    const char* name;
+};
+inline constexpr CheckInfo kChecks[4] = {{1, "ext"}, {2, "icon"}, {4, "ep"}, {8, "bind"}};
+
 // A PATH operand, as given, and the text it is printed as.
 struct Operand {
     std::string path;   // bytes as given

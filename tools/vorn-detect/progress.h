@@ -14,7 +14,7 @@ class Progress {
     explicit Progress(bool enabled);
     ~Progress();
 
-    // "examined N files"; redrawn at most a few times a second.
+    // "N files so far"; redrawn at most a few times a second.
     void Examined(uint64_t done);
     // Removes the line, so that other output starts on a clean line.
     void Clear();

@@ -5,8 +5,6 @@
 
 namespace vorn::scan {
 
-const CheckInfo kChecks[4] = {{1, "ext"}, {2, "icon"}, {4, "ep"}, {8, "bind"}};
-
 void Summary::Add(const Outcome& outcome) {
     if (!outcome.HasVerdict()) {
         ++notExamined;

@@ -14,13 +14,6 @@
 
 namespace vorn::scan {
 
-// The names of the four checks, by bit: ext, icon, ep, bind.
-struct CheckInfo {
-    int32_t bit;
-    const char* name;
-};
-extern const CheckInfo kChecks[4];
-
 struct Summary {
     uint64_t examined = 0;     // records with a verdict
     uint64_t flagged = 0;      // of those, something found

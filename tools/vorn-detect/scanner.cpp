@@ -8,7 +8,6 @@
 #include "host_system.h"
 #include "names.h"
 #include "options.h"
-#include "progress.h"
 #include "report.h"
 #include "run.h"
 #include "worker.h"
@@ -29,18 +28,6 @@ constexpr char kNativeSeparator = '\\';
 constexpr char kNativeSeparator = '/';
 #endif
 
-// A path the user gave: under --unix-paths a Unix path, Wine maps it.
-bool GivenPath(const Options& options, const std::string& text, NativePath& path) {
-#if defined(_WIN32)
-    if (options.unixPaths) {
-        return WineDosPathOf(text, path);
-    }
-#else
-    (void)options;
-#endif
-    return PathFromDisplay(text, path);
-}
-
 std::unique_ptr<NameList> OpenList(const Options& options, const ListOption& list,
                                    std::string& error) {
     const char delimiter = list.nulSeparated ? '\0' : '\n';
@@ -50,7 +37,7 @@ std::unique_ptr<NameList> OpenList(const Options& options, const ListOption& lis
     }
     NativePath path;
     std::FILE* stream = nullptr;
-    if (GivenPath(options, list.name, path)) {
+    if (PathFromGiven(list.name, options.unixPaths, path)) {
         stream = OpenForReading(fs::path(path));
     }
     if (stream == nullptr) {
@@ -68,7 +55,7 @@ bool ModuleToLoad(const Options& options, fs::path& path, std::string& shown) {
     }
     shown = options.modulePath;
     NativePath given;
-    if (!GivenPath(options, options.modulePath, given)) {
+    if (!PathFromGiven(options.modulePath, options.unixPaths, given)) {
         return false;
     }
     path = fs::path(given);

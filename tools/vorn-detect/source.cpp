@@ -97,13 +97,7 @@ void Source::FromGiven(const GivenName& given, Candidate& out, bool& produced) {
         return;
     }
     NativePath path;
-#if defined(_WIN32)
-    const bool named =
-        m_settings.unixPaths ? WineDosPathOf(given.text, path) : PathFromDisplay(given.text, path);
-#else
-    const bool named = PathFromDisplay(given.text, path);
-#endif
-    if (!named) {
+    if (!PathFromGiven(given.text, m_settings.unixPaths, path)) {
         NotExamined(out, display, Reason::kName, "it cannot be a file name here");
         return;
     }

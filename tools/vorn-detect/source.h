@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,8 +19,6 @@
 #include "outcome.h"
 
 namespace vorn::scan {
-
-namespace fs = std::filesystem;
 
 struct Candidate {
     std::string display;        // as shown (bytes, see escape.h)

@@ -15,4 +15,12 @@ std::string SystemMessage(unsigned long code);
 // The calling thread's last error code (errno, or GetLastError()).
 unsigned long LastSystemError();
 
+// The reason of the calling thread's last error, with the system's words in
+// `message`.
+inline Reason ReasonOfLastError(std::string& message) {
+    const unsigned long code = LastSystemError();
+    message = SystemMessage(code);
+    return ReasonOfSystemError(code);
+}
+
 }  // namespace vorn::scan
