@@ -21,6 +21,13 @@ best_ms() {
     echo "$best"
 }
 
+# scan_ok CMD...: CMD, whose status 0 or 1 (nothing or something found)
+# counts as success.
+scan_ok() {
+    "$@"
+    [ $? -le 1 ]
+}
+
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "-"; else printf "%.2f", a / b }'; }
 rate() { awk -v n="$1" -v ms="$2" 'BEGIN { if (ms == 0) print "-"; else printf "%.0f", n * 1000 / ms }'; }
 
@@ -58,7 +65,7 @@ bench_scanner() {
     install=$build/install
     store=$build/bench-registry
     cp "$build/bin/test_icon.dll" "$install/Kelda/pim/VornDetectIcon.dll" || return 1
-    vorn_write_native_registry "$store" "$(vorn_lowercase_path "$install")"
+    vorn_write_native_registry "$store" "$(vorn_lowercase_path "$install")" || return 1
     local ini=$install/Kelda/Vobrin.ini
     bench_yara_rules
 
@@ -87,8 +94,8 @@ bench_scanner() {
     done
     printf '  %-44s %9d %12s\n' "YARA -p $jobs, the two rules" "$yara" "$(rate "$files" "$yara")"
     cp "$root/tools/vobrin/Vobrin.ini" "$ini"
-    native_scan -j 1 "$corpus" >"$build/bench-scan-1.tsv"
-    native_scan "$corpus" >"$build/bench-scan-n.tsv"
+    scan_ok native_scan -j 1 "$corpus" >"$build/bench-scan-1.tsv" || { say "vorn-detect -j 1 failed"; return 1; }
+    scan_ok native_scan "$corpus" >"$build/bench-scan-n.tsv" || { say "vorn-detect -j $jobs failed"; return 1; }
     cmp -s "$build/bench-scan-1.tsv" "$build/bench-scan-n.tsv" || { say "-j 1 and -j $jobs differ"; return 1; }
 
     bench_mixed_pe_set || return 1
@@ -147,7 +154,7 @@ bench_windows_scanner() {
     fi
     local corpus=$build/bench-corpus-windows
     rm -rf "$corpus" && "$build/bin/vorn-bench-corpus" "$corpus" 4000 1000 || return 1
-    cp "$win/bin/test_icon.dll" "$win/install/Kelda/pim/VornDetectIcon.dll"
+    cp "$win/bin/test_icon.dll" "$win/install/Kelda/pim/VornDetectIcon.dll" || return 1
     vorn_wine_env "$win"
     local started=0
     if ! vorn_wineserver_running "$win"; then
@@ -191,14 +198,19 @@ bench_memory() {
         fi
         # The least of three runs: a process's peak also counts the pages of
         # its libraries it happened to touch.
-        local run start end scanner own="" worker="" ms="" o w t
+        local run start end scanner status own="" worker="" ms="" o w t
         for run in 1 2 3; do
             start=$(date +%s%N)
             VORN_REGISTRY_ROOT=$store LD_PRELOAD=$build/bin/vorn_peak_memory.so \
                 "$install/vorn-detect" --format tsv "$tree" >/dev/null 2>"$build/bench-memory.txt" &
             scanner=$!
             wait $scanner
+            status=$?
             end=$(date +%s%N)
+            if [ $status -gt 1 ]; then
+                say "vorn-detect failed (status $status) over $tree: $(head -c 300 "$build/bench-memory.txt")"
+                return 1
+            fi
             o=$(awk -v pid=$scanner '$1 == "peak-memory" && $2 == pid { print $3 }' "$build/bench-memory.txt")
             w=$(awk -v pid=$scanner '$1 == "peak-memory" && $2 != pid && $3 > m { m = $3 } END { print m }' \
                 "$build/bench-memory.txt")

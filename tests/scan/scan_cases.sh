@@ -86,7 +86,7 @@ register_suite() {
         export VORN_WINEPREFIX=$WINEPREFIX
         vorn_wine_register_install "$bin/.." "$scratch/suite" || fail "cannot register the install"
     else
-        vorn_write_native_registry "$scratch/registry" "$scratch/suite"
+        vorn_write_native_registry "$scratch/registry" "$scratch/suite" || fail "cannot register the install"
         export VORN_REGISTRY_ROOT=$scratch/registry
     fi
 }
@@ -94,8 +94,10 @@ register_suite() {
 # suite_with_icon_module DLL: the build's install in ./suite, registered, with
 # DLL as its icon module.
 suite_with_icon_module() {
-    cp -r "$bin/../install" suite
-    [ -n "${1:-}" ] && cp "$1" suite/Kelda/pim/VornDetectIcon.dll
+    cp -r "$bin/../install" suite || fail "cannot copy the install"
+    # Without it the install's own icon module would answer, and a case
+    # that expects nothing of it (changed, on Windows) would pass unseen.
+    [ -z "${1:-}" ] || cp "$1" suite/Kelda/pim/VornDetectIcon.dll || fail "cannot install $1"
     register_suite
 }
 
@@ -171,12 +173,18 @@ case_order() {
         # shellcheck disable=SC2086
         expect 1 "$expected" --format tsv --separator / --select $nicon $how tree samples/clean.exe
     done
-    # Many more files than workers: still in order.
+    # Many more files than workers: still in order, as in the scanner's own
+    # process.
     mkdir many
-    for name in $(seq -w 1 60); do cp samples/entry-in-second-section.exe "many/$name.exe"; done
-    [ "$(scanner --format tsv --separator / --select $nicon -j 7 many)" = \
-        "$(scanner --format tsv --separator / --select $nicon --in-process many)" ] ||
-        fail "-j 7 and --in-process differ"
+    local sixty=""
+    for name in $(seq -w 1 60); do
+        cp samples/entry-in-second-section.exe "many/$name.exe"
+        sixty+="4	many/$name.exe"$'\n'
+    done
+    for how in "-j 7" "--in-process"; do
+        # shellcheck disable=SC2086
+        expect 1 "${sixty%$'\n'}" --format tsv --separator / --select $nicon $how many
+    done
     # A label stands for the given path in front of the names found below it.
     expect 1 "8	shown/b/c.exe
 8	shown/z.exe" --format tsv --separator / --select $nicon --label shown tree/a

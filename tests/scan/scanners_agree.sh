@@ -61,6 +61,18 @@ diff windows-scan.tsv native-scan.tsv >&2 || fail "scripts/scan and scripts/scan
 [ $win_status -eq 1 ] && [ $native_status -eq 1 ] ||
     fail "scripts/scan exited $win_status, --native $native_status: $(head -3 scan.err)"
 
+# A list of the operands that cannot be written whole (a file size limit
+# here, as a full disk would) stops scripts/scan: no scan of the part that was.
+(
+    trap '' XFSZ
+    ulimit -f 1
+    VORN_SCAN_NO_BUILD=1 VORN_SCAN_BUILD=$win "$root/scripts/scan" --format tsv --select ext,ep,bind \
+        "${operands[@]}" >cut.tsv 2>cut.err
+)
+cut_status=$?
+[ $cut_status -eq 3 ] && [ ! -s cut.tsv ] && grep -q "cannot write the list of paths" cut.err ||
+    fail "scripts/scan with a list cut short exited $cut_status: $(head -3 cut.tsv) $(head -3 cut.err)"
+
 # scripts/scan with a list and no PATH scans the list's names alone, read
 # where it was started (not the bundled samples, not from the build tree).
 printf 'many/01.exe\nmany/02.exe\n' >list.txt

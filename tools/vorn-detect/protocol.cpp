@@ -1,5 +1,7 @@
 #include "protocol.h"
 
+#include "checks/byte_view.h"
+
 namespace vorn::scan::protocol {
 
 namespace {
@@ -42,31 +44,18 @@ class Writer {
     std::string m_bytes;
 };
 
-// Reads from a body; every read checks what is left first and fails once
-// for good.
+// Reads from a body through the bounds-checked view; every read checks what
+// is left first and fails once for good.
 class Reader {
   public:
-    explicit Reader(std::string_view body) : m_body(body) {}
+    explicit Reader(std::string_view body)
+        : m_body(body), m_view(reinterpret_cast<const uint8_t*>(body.data()), body.size()) {}
 
     bool Ok() const { return m_ok; }
-    bool AtEnd() const { return m_ok && m_at == m_body.size(); }
+    bool AtEnd() const { return m_ok && m_at == m_view.Size(); }
 
-    uint8_t U8() {
-        if (!Need(1)) {
-            return 0;
-        }
-        return static_cast<uint8_t>(m_body[m_at++]);
-    }
-    uint32_t U32() {
-        if (!Need(4)) {
-            return 0;
-        }
-        uint32_t value = 0;
-        for (int i = 0; i < 4; ++i) {
-            value |= static_cast<uint32_t>(static_cast<uint8_t>(m_body[m_at++])) << (8 * i);
-        }
-        return value;
-    }
+    uint8_t U8() { return Take(m_view.ReadU8(m_at)); }
+    uint32_t U32() { return Take(m_view.ReadU32(m_at)); }
     uint64_t U64() {
         const uint64_t low = U32();
         const uint64_t high = U32();
@@ -77,23 +66,19 @@ class Reader {
         if (!Need(size)) {
             return {};
         }
-        std::string bytes(m_body.substr(m_at, size));
+        std::string bytes(m_body.substr(static_cast<size_t>(m_at), size));
         m_at += size;
         return bytes;
     }
     std::u16string Units() {
         const uint32_t count = U32();
-        if (!m_ok || count > (m_body.size() - m_at) / 2) {
-            m_ok = false;
+        if (!Need(uint64_t{count} * 2)) {
             return {};
         }
         std::u16string units;
         units.reserve(count);
         for (uint32_t i = 0; i < count; ++i) {
-            const auto low = static_cast<uint8_t>(m_body[m_at]);
-            const auto high = static_cast<uint8_t>(m_body[m_at + 1]);
-            units += static_cast<char16_t>(low | (high << 8));
-            m_at += 2;
+            units += static_cast<char16_t>(Take(m_view.ReadU16(m_at)));
         }
         return units;
     }
@@ -107,14 +92,25 @@ class Reader {
 
   private:
     bool Need(uint64_t count) {
-        if (!m_ok || count > m_body.size() - m_at) {
+        if (!m_ok || !m_view.Contains(m_at, count)) {
             m_ok = false;
         }
         return m_ok;
     }
+    // The value read and the reader past it; 0, for good, when it was not there.
+    template <typename T>
+    T Take(std::optional<T> value) {
+        if (!m_ok || !value) {
+            m_ok = false;
+            return 0;
+        }
+        m_at += sizeof(T);
+        return *value;
+    }
 
     std::string_view m_body;
-    size_t m_at = 0;
+    checks::ByteView m_view;
+    uint64_t m_at = 0;
     bool m_ok = true;
 };
 
@@ -244,8 +240,7 @@ std::optional<OutcomeMessage> DecodeOutcome(std::string_view body) {
 }
 
 uint32_t FrameLength(const unsigned char header[4]) {
-    return static_cast<uint32_t>(header[0]) | (static_cast<uint32_t>(header[1]) << 8) |
-           (static_cast<uint32_t>(header[2]) << 16) | (static_cast<uint32_t>(header[3]) << 24);
+    return checks::ByteView(header, 4).ReadU32(0).value_or(0);
 }
 
 }  // namespace vorn::scan::protocol

@@ -1,6 +1,9 @@
-// What both targets' worker ends share: framing over buffered reads, and the
-// owners' destruction; each platform gives only Close(), the raw read and
-// write, and the making of the shared word.
+// What both targets' worker ends share: framing over buffered reads, the
+// owners' destruction, and the "--worker-pipes" value; each platform gives
+// only Close(), the raw read and write, the making of the shared word, and
+// the check of an inherited end.
+#include <cstdint>
+
 #include "protocol.h"
 #include "worker_process.h"
 
@@ -74,6 +77,36 @@ bool FramePipes::Receive(std::string& body) {
             return false;
         }
     }
+}
+
+std::string WorkerPipesValue(uint64_t readEnd, uint64_t writeEnd, uint64_t mark) {
+    return std::to_string(readEnd) + "," + std::to_string(writeEnd) + "," + std::to_string(mark);
+}
+
+bool WorkerEndsFromArgument(const std::string& value, WorkerEnds& ends) {
+    intptr_t numbers[3] = {-1, -1, -1};
+    size_t at = 0;
+    for (int i = 0; i < 3; ++i) {
+        const size_t begin = at;
+        uint64_t number = 0;
+        for (; at < value.size() && value[at] >= '0' && value[at] <= '9'; ++at) {
+            number = number * 10 + static_cast<uint64_t>(value[at] - '0');
+            if (number > static_cast<uint64_t>(INTPTR_MAX)) {
+                return false;
+            }
+        }
+        const bool last = i == 2;
+        if (at == begin || (last ? at != value.size() : at == value.size() || value[at] != ',')) {
+            return false;
+        }
+        ++at;
+        numbers[i] = static_cast<intptr_t>(number);
+        if (!KeepInheritedEnd(numbers[i])) {
+            return false;
+        }
+    }
+    ends.pipes.Adopt(numbers[0], numbers[1]);
+    return ends.mark.Open(numbers[2]);
 }
 
 }  // namespace vorn::scan

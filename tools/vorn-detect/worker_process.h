@@ -132,4 +132,12 @@ struct WorkerEnds {
 };
 bool WorkerEndsFromArgument(const std::string& value, WorkerEnds& ends);
 
+// The value of "--worker-pipes": the child's read end, write end and mark,
+// as decimal numbers joined by commas.
+std::string WorkerPipesValue(uint64_t readEnd, uint64_t writeEnd, uint64_t mark);
+// The platform's part of WorkerEndsFromArgument: whether `end` is a
+// descriptor or handle this process holds (a descriptor is then closed on
+// exec, as the scanner's own are).
+bool KeepInheritedEnd(intptr_t end);
+
 }  // namespace vorn::scan

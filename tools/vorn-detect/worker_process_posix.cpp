@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <climits>
 #include <cstring>
 
 #include "protocol.h"
@@ -158,9 +158,7 @@ std::unique_ptr<WorkerProcess> WorkerProcess::Start(const std::vector<std::strin
     const int childMark = fcntl(static_cast<int>(worker->m_mark.Handle()), F_DUPFD_CLOEXEC, 10);
 
     std::vector<std::string> words = {"/proc/self/exe", "--worker-pipes",
-                                      std::to_string(kChildRead) + "," +
-                                          std::to_string(kChildWrite) + "," +
-                                          std::to_string(kChildMark)};
+                                      WorkerPipesValue(kChildRead, kChildWrite, kChildMark)};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words) {
@@ -246,24 +244,8 @@ std::string WorkerProcess::Wait() {
     return m_howEnded;
 }
 
-bool WorkerEndsFromArgument(const std::string& value, WorkerEnds& ends) {
-    long numbers[3] = {-1, -1, -1};
-    const char* at = value.c_str();
-    for (int i = 0; i < 3; ++i) {
-        char* end = nullptr;
-        numbers[i] = std::strtol(at, &end, 10);
-        if (end == at || numbers[i] < 0 || *end != (i < 2 ? ',' : '\0')) {
-            return false;
-        }
-        at = end + 1;
-    }
-    for (long fd : numbers) {
-        if (fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC) != 0) {
-            return false;
-        }
-    }
-    ends.pipes.Adopt(numbers[0], numbers[1]);
-    return ends.mark.Open(numbers[2]);
+bool KeepInheritedEnd(intptr_t end) {
+    return end <= INT_MAX && fcntl(static_cast<int>(end), F_SETFD, FD_CLOEXEC) == 0;
 }
 
 }  // namespace vorn::scan

@@ -1,7 +1,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "names.h"
 #include "protocol.h"
@@ -160,10 +159,11 @@ std::unique_ptr<WorkerProcess> WorkerProcess::Start(const std::vector<std::strin
     }
     const HANDLE mark = AsHandle(worker->m_mark.Handle());
     const std::wstring program = ProgramPath();
-    std::wstring commandLine = Quoted(program) + L" --worker-pipes " +
-                               std::to_wstring(reinterpret_cast<uintptr_t>(childRead)) + L"," +
-                               std::to_wstring(reinterpret_cast<uintptr_t>(childWrite)) + L"," +
-                               std::to_wstring(reinterpret_cast<uintptr_t>(mark));
+    const std::string ends = WorkerPipesValue(reinterpret_cast<uintptr_t>(childRead),
+                                              reinterpret_cast<uintptr_t>(childWrite),
+                                              reinterpret_cast<uintptr_t>(mark));
+    std::wstring commandLine =
+        Quoted(program) + L" --worker-pipes " + std::wstring(ends.begin(), ends.end());
     for (const std::string& argument : arguments) {
         NativePath wide;
         PathFromDisplay(argument, wide);
@@ -256,22 +256,9 @@ std::string WorkerProcess::Wait() {
     return m_howEnded;
 }
 
-bool WorkerEndsFromArgument(const std::string& value, WorkerEnds& ends) {
-    unsigned long long numbers[3] = {0, 0, 0};
-    const char* at = value.c_str();
-    for (int i = 0; i < 3; ++i) {
-        char* end = nullptr;
-        numbers[i] = std::strtoull(at, &end, 10);
-        DWORD flags = 0;
-        if (end == at || *end != (i < 2 ? ',' : '\0') ||
-            !GetHandleInformation(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(numbers[i])),
-                                  &flags)) {
-            return false;
-        }
-        at = end + 1;
-    }
-    ends.pipes.Adopt(static_cast<intptr_t>(numbers[0]), static_cast<intptr_t>(numbers[1]));
-    return ends.mark.Open(static_cast<intptr_t>(numbers[2]));
+bool KeepInheritedEnd(intptr_t end) {
+    DWORD flags = 0;
+    return GetHandleInformation(AsHandle(end), &flags) != 0;
 }
 
 }  // namespace vorn::scan
