@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <optional>
 
-#include "icon_alignment.h"
 #include "low_frequencies.h"
 #include "plate.h"
 
@@ -19,14 +18,6 @@ constexpr uint32_t kBackground = 128;
 // 1 / kWeakDivisor.
 constexpr int64_t kWeakDivisor = 8;
 constexpr uint64_t kUsedBits = (uint64_t{1} << kCoefficients) - 1;
-
-// The bits set, summed in ever wider fields.
-int Popcount(uint64_t bits) {
-    bits -= (bits >> 1) & 0x5555555555555555u;
-    bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
-    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-    return static_cast<int>((bits * 0x0101010101010101u) >> 56);
-}
 
 int ColourPart(uint64_t colour, size_t quadrant, size_t part) {
     return static_cast<int>((colour >> (16 * quadrant + 8 * part)) & 0xFF);
@@ -90,7 +81,8 @@ std::vector<Fingerprint> ProbeFingerprints(const ImageView& image) {
 }
 
 int ShapeDistance(const Fingerprint& a, const Fingerprint& b) {
-    return 2 * Popcount((a.signs ^ b.signs) & a.strong & b.strong) + Popcount(a.strong ^ b.strong);
+    return 2 * __builtin_popcountll((a.signs ^ b.signs) & a.strong & b.strong) +
+           __builtin_popcountll(a.strong ^ b.strong);
 }
 
 int ColourDistance(const Fingerprint& a, const Fingerprint& b) {

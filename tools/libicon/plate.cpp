@@ -4,7 +4,6 @@
 #include <array>
 #include <climits>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -38,14 +37,14 @@ struct Rgb {
     int32_t r, g, b;
 };
 
-int32_t Distance(const uint8_t* pixel, const Rgb& colour) {
-    return std::max({std::abs(pixel[0] - colour.r), std::abs(pixel[1] - colour.g),
-                     std::abs(pixel[2] - colour.b)});
-}
-
 // Is `channel` within kSame of the plate's? 1 or 0.
 uint64_t Near(uint8_t channel, int32_t plate) {
     return static_cast<uint32_t>(channel - plate + kSame) <= 2 * kSame ? 1 : 0;
+}
+
+// Is the pixel's colour the plate's, each channel within kSame? 1 or 0.
+uint64_t PlateColoured(const uint8_t* pixel, const Rgb& plate) {
+    return Near(pixel[0], plate.r) & Near(pixel[1], plate.g) & Near(pixel[2], plate.b);
 }
 
 #if defined(__SSE2__)
@@ -109,8 +108,7 @@ uint64_t PlateColouredBits(const uint8_t* row, size_t width, const Rgb& plate, u
         // Each test as a bit, without a branch.
         const uint8_t* pixel = row + 4 * x;
         total += pixel[3];
-        const uint64_t coloured = uint64_t{pixel[3] != 0} & Near(pixel[0], plate.r) &
-                                  Near(pixel[1], plate.g) & Near(pixel[2], plate.b);
+        const uint64_t coloured = uint64_t{pixel[3] != 0} & PlateColoured(pixel, plate);
         bits |= coloured << x;
     }
     return bits;
@@ -427,7 +425,7 @@ std::optional<ImageView> PlateSearch::Without(const ImageView& original) {
     const Rgb plate = MedianColour(pixels, rim);
     const size_t uniform =
         static_cast<size_t>(std::count_if(rim.begin(), rim.end(), [&](size_t at) {
-            return Distance(&pixels[at * 4], plate) <= kSame;
+            return PlateColoured(&pixels[at * 4], plate) != 0;
         }));
     if (uint64_t{uniform} * 64 < uint64_t{rim.size()} * kUniformRim) {
         return std::nullopt;

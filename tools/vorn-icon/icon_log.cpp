@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "log_writer_interface.h"
+#include "logging/log_writer.h"
 #include "module_dir.h"
 #include "platform/platform.h"
 
