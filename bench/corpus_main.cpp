@@ -44,6 +44,8 @@ int main(int argc, char** argv) {
         const vorn::bench::CorpusFile file = maker.Next();
         std::ofstream out(folder / file.name, std::ios::binary | std::ios::trunc);
         out.write(file.bytes.data(), static_cast<std::streamsize>(file.bytes.size()));
+        // A small file reaches the disk only at the close: its failure counts.
+        out.close();
         if (!out) {
             std::fprintf(stderr, "vorn-bench-corpus: cannot write %s\n",
                          (folder / file.name).string().c_str());

@@ -87,19 +87,22 @@ std::string Checked(std::string region) {
 
 enum class Bytes { kNoM, kCodeLike, kMachineCode };
 
+// Each region is made (and checked) the first time a benchmark asks for it.
 const std::string& Region(Bytes bytes) {
-    static const std::string noM = Checked(RandomRegion(kRegionSize, 0, 1));
-    // 'M' once in 255 bytes at random, "MZ" about once in 65,000.
-    static const std::string codeLike = Checked(RandomRegion(kRegionSize, 255, 2));
-    static const std::string machineCode = Checked(MachineCodeRegion());
     switch (bytes) {
-        case Bytes::kNoM:
+        case Bytes::kNoM: {
+            static const std::string noM = Checked(RandomRegion(kRegionSize, 0, 1));
             return noM;
-        case Bytes::kCodeLike:
+        }
+        case Bytes::kCodeLike: {
+            // 'M' once in 255 bytes at random, "MZ" about once in 65,000.
+            static const std::string codeLike = Checked(RandomRegion(kRegionSize, 255, 2));
             return codeLike;
+        }
         case Bytes::kMachineCode:
             break;
     }
+    static const std::string machineCode = Checked(MachineCodeRegion());
     return machineCode;
 }
 

@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #endif
 
 #include <cstdint>
@@ -124,6 +125,11 @@ struct MappedRegion {
 std::vector<MappedRegion> MappedFileRegions() {
     std::vector<MappedRegion> regions;
     std::ifstream maps("/proc/self/maps");
+    // Without the listing nothing can be said about views, and none must be
+    // taken for absent (the descriptor listing throws alike).
+    if (!maps) {
+        throw std::runtime_error("cannot read /proc/self/maps");
+    }
     std::string line;
     while (std::getline(maps, line)) {
         // address perms offset major:minor inode [path]
