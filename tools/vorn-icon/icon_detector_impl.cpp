@@ -64,7 +64,11 @@ IconList ReadList() {
     }
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
-    if (size < 0 || size > kMaxListBytes) {
+    if (size < 0) {
+        LogAboutList(u"iconlist.dat cannot be read, so no icon is flagged.", path);
+        return IconList();
+    }
+    if (size > kMaxListBytes) {
         LogAboutList(u"iconlist.dat is larger than 1 MiB and is not read, so no icon is flagged.",
                      path);
         return IconList();
