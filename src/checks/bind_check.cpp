@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "checks/bind_region.h"
 #include "checks/byte_view.h"
 #include "checks/pe_checks.h"
 #include "checks/second_pe_scan.h"
@@ -10,44 +11,6 @@
 #include "platform/platform.h"
 
 using vorn::checks::ByteView;
-
-namespace {
-
-constexpr uint64_t kLfaNewOffset = 60;
-constexpr uint64_t kNumberOfSectionsOffset = 6;
-constexpr int64_t kSectionHeaderSize = 40;
-// The size of 32-bit NT headers (4 + 20 + 224), taken whatever the file
-// header's SizeOfOptionalHeader says: with the 240-byte optional header of a
-// 64-bit image the last 16 bytes of the section table are scanned too.
-constexpr int64_t kNtHeadersSize = 248;
-
-// The part of the file after the first image's headers and section table, up
-// to the end of the file. Empty (at the file's start) when the file ends
-// there or sooner; nothing when the file is too short to say where the table
-// ends.
-std::optional<ByteView> RegionAfterSectionTable(const ByteView& file) {
-    const std::optional<int32_t> lfaNew = file.ReadI32(kLfaNewOffset);
-    if (!lfaNew || *lfaNew < 0) {
-        return std::nullopt;
-    }
-    const std::optional<uint16_t> numberOfSections =
-        file.ReadU16(static_cast<uint64_t>(*lfaNew) + kNumberOfSectionsOffset);
-    if (!numberOfSections) {
-        return std::nullopt;
-    }
-    // All in 64 bits; for a file below 2 GiB the length is what 32-bit
-    // arithmetic on the same values gives.
-    const int64_t table = kSectionHeaderSize * *numberOfSections;
-    const int64_t start = int64_t{*lfaNew} + kNtHeadersSize + table;
-    const int64_t length = static_cast<int64_t>(file.Size()) - start;
-    if (length <= 0) {
-        return file.Sub(0, 0);
-    }
-    // A positive length ends the region exactly at the end of the file.
-    return file.Sub(static_cast<uint64_t>(start), static_cast<uint64_t>(length));
-}
-
-}  // namespace
 
 bool CheckBind(const char16_t* path) {
     if (path == nullptr) {
@@ -71,10 +34,10 @@ bool CheckBind(const char16_t* path) {
     }
 
     // The size is the view's own, so no read can pass what is mapped.
-    const std::optional<ByteView> region =
-        RegionAfterSectionTable(ByteView(view.Data(), view.Size()));
+    const std::optional<vorn::checks::BindRegion> region =
+        vorn::checks::RegionAfterSectionTable(ByteView(view.Data(), view.Size()));
     // A file too short for its e_lfanew or NumberOfSections is not scanned.
-    const bool found = region && vorn::checks::ScanRegionForSecondPeHeader(*region);
+    const bool found = region && vorn::checks::ScanRegionForSecondPeHeader(region->bytes);
 
     view = vorn::platform::MappedView();
     mapping = vorn::platform::FileMapping();

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
+#include "checks/inner_extension.h"
 #include "install/install_dirs.h"
 #include "logging/log.h"
 #include "platform/platform.h"
@@ -121,16 +123,11 @@ bool ExtensionList::IsDecoyExtension(const char16_t* path) {
     }
     const std::u16string_view text(path);
     // The last two dots of the whole path, folders included.
-    const size_t last = text.rfind(u'.');
-    if (last == std::u16string_view::npos || last == 0) {
+    const std::optional<vorn::checks::DotPair> dots = vorn::checks::FindLastTwoDots(text);
+    if (!dots) {
         return false;
     }
-    const size_t prev = text.rfind(u'.', last - 1);
-    if (prev == std::u16string_view::npos) {
-        return false;
-    }
-    // From the second-to-last dot up to, not including, the last one.
-    const std::u16string_view inner = text.substr(prev, last - prev);
+    const std::u16string_view inner = dots->Inner(text);
     for (const std::u16string& entry : m_vecExtensions) {
         if (EqualsIgnoringAsciiCase(entry, inner)) {
             return true;

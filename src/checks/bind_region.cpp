@@ -1,0 +1,44 @@
+#include "checks/bind_region.h"
+
+namespace vorn::checks {
+
+namespace {
+
+constexpr uint64_t kLfaNewOffset = 60;
+constexpr uint64_t kNumberOfSectionsOffset = 6;
+constexpr int64_t kSectionHeaderSize = 40;
+// The size of 32-bit NT headers (4 + 20 + 224), taken whatever the file
+// header's SizeOfOptionalHeader says: with the 240-byte optional header of a
+// 64-bit image the last 16 bytes of the section table are scanned too.
+constexpr int64_t kNtHeadersSize = 248;
+
+}  // namespace
+
+std::optional<BindRegion> RegionAfterSectionTable(const ByteView& file) {
+    const std::optional<int32_t> lfaNew = file.ReadI32(kLfaNewOffset);
+    if (!lfaNew || *lfaNew < 0) {
+        return std::nullopt;
+    }
+    const std::optional<uint16_t> numberOfSections =
+        file.ReadU16(static_cast<uint64_t>(*lfaNew) + kNumberOfSectionsOffset);
+    if (!numberOfSections) {
+        return std::nullopt;
+    }
+    // All in 64 bits; for a file below 2 GiB the length is what 32-bit
+    // arithmetic on the same values gives.
+    const int64_t table = kSectionHeaderSize * *numberOfSections;
+    const int64_t start = int64_t{*lfaNew} + kNtHeadersSize + table;
+    const int64_t length = static_cast<int64_t>(file.Size()) - start;
+    if (length <= 0) {
+        return BindRegion{0, file.Sub(0, 0).value_or(ByteView())};
+    }
+    // A positive length ends the region exactly at the end of the file.
+    const std::optional<ByteView> bytes =
+        file.Sub(static_cast<uint64_t>(start), static_cast<uint64_t>(length));
+    if (!bytes) {
+        return std::nullopt;
+    }
+    return BindRegion{static_cast<uint64_t>(start), *bytes};
+}
+
+}  // namespace vorn::checks
