@@ -233,7 +233,7 @@ std::vector<Seed> ProtocolBodies() {
     protocol::OutcomeMessage outcome;
     outcome.sequence = 7;
     outcome.outcome.bits = 8;
-    outcome.outcome.detectRan = true;
+    outcome.outcome.examined = true;
     outcome.outcome.lines = {{2, 1, "检测到PE捆绑行为！Path: /tmp/samples/bound.exe"}};
     return {{"hello", protocol::EncodeHello(hello).substr(4)},
             {"request", protocol::EncodeRequest(request).substr(4)},

@@ -15,7 +15,7 @@ std::string FullOutcome() {
     vorn::scan::protocol::OutcomeMessage message;
     message.sequence = ~0ull;
     message.outcome.bits = 15;
-    message.outcome.detectRan = true;
+    message.outcome.examined = true;
     message.outcome.reason = vorn::scan::kLastReason;
     message.outcome.message = "m";
     message.outcome.lines = {{5, 1, "GetPeInfo 打开文件失败！Path: a"}, {2, 2, ""}};

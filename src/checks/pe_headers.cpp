@@ -14,6 +14,8 @@ constexpr uint64_t kAddressOfEntryPointOffset = 40;
 constexpr uint64_t kOptionalHeaderOffset = 24;
 constexpr uint64_t kVirtualSizeOffset = 8;
 constexpr uint64_t kVirtualAddressOffset = 12;
+constexpr uint64_t kSizeOfRawDataOffset = 16;
+constexpr uint64_t kPointerToRawDataOffset = 20;
 
 }  // namespace
 
@@ -52,6 +54,20 @@ VirtualRange VirtualRangeOf(const ByteView& sectionHeader) {
     range.address = sectionHeader.ReadU32(kVirtualAddressOffset).value_or(0);
     range.size = sectionHeader.ReadU32(kVirtualSizeOffset).value_or(0);
     return range;
+}
+
+RawRange RawRangeOf(const ByteView& sectionHeader) {
+    RawRange range;
+    range.offset = sectionHeader.ReadU32(kPointerToRawDataOffset).value_or(0);
+    range.size = sectionHeader.ReadU32(kSizeOfRawDataOffset).value_or(0);
+    return range;
+}
+
+std::optional<ByteView> SectionHeaderAt(const PeHeaders& headers, uint64_t index) {
+    if (index >= headers.numberOfSections) {
+        return std::nullopt;
+    }
+    return headers.sectionTable.Sub(index * kSectionHeaderSize, kSectionHeaderSize);
 }
 
 bool EntryPointOutside(uint32_t entryPoint, const VirtualRange& first) {

@@ -31,6 +31,16 @@ struct VirtualRange {
 };
 VirtualRange VirtualRangeOf(const ByteView& sectionHeader);
 
+// A section's raw data in the file, from a 40-byte section header.
+struct RawRange {
+    uint32_t offset = 0;  // PointerToRawData
+    uint32_t size = 0;    // SizeOfRawData
+};
+RawRange RawRangeOf(const ByteView& sectionHeader);
+
+// Entry `index` of the table, 40 bytes; nothing past its end.
+std::optional<ByteView> SectionHeaderAt(const PeHeaders& headers, uint64_t index);
+
 // The entry-point rule: the entry point is anomalous when it lies outside
 // [address, address + size), the end exclusive and the sum taken modulo 2^32.
 bool EntryPointOutside(uint32_t entryPoint, const VirtualRange& first);

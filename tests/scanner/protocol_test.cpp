@@ -17,7 +17,7 @@ OutcomeMessage SampleOutcome() {
     OutcomeMessage message;
     message.sequence = 0x1122334455667788ull;
     message.outcome.bits = -1;
-    message.outcome.detectRan = true;
+    message.outcome.examined = true;
     message.outcome.reason = Reason::kTooLarge;
     message.outcome.message = "does not fit";
     message.outcome.lines = {{2, 77, "未检测到异常,file=a"}, {5, 78, std::string("x\0y", 3)}};
@@ -40,7 +40,7 @@ TEST(ProtocolTest, MessagesComeBackAsTheyWent) {
     ASSERT_TRUE(got);
     EXPECT_EQ(got->sequence, sent.sequence);
     EXPECT_EQ(got->outcome.bits, -1);
-    EXPECT_TRUE(got->outcome.detectRan);
+    EXPECT_TRUE(got->outcome.examined);
     EXPECT_EQ(got->outcome.reason, Reason::kTooLarge);
     EXPECT_EQ(got->outcome.message, "does not fit");
     ASSERT_EQ(got->outcome.lines.size(), 2u);

@@ -13,7 +13,7 @@ namespace {
 
 Outcome Bits(int32_t bits) {
     Outcome outcome;
-    outcome.detectRan = true;
+    outcome.examined = true;
     outcome.bits = bits;
     return outcome;
 }

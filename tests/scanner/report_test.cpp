@@ -11,7 +11,7 @@ namespace {
 
 Outcome Found(int32_t bits) {
     Outcome outcome;
-    outcome.detectRan = true;
+    outcome.examined = true;
     outcome.bits = bits;
     return outcome;
 }

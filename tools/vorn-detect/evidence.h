@@ -46,17 +46,18 @@ struct EpEvidence {
 // Where the second image's "MZ" sits in the first image.
 enum class BindPlace : uint8_t {
     kInSection,      // inside the raw data of a section (`section`)
-    kInHeaders,      // before the first section's raw data
-    kAfterSections,  // after the end of the last section's raw data
+    kInHeaders,        // before the raw data of every section
+    kBetweenSections,  // in a gap between the raw data of sections
+    kAfterSections,    // at or after the end of the last section's raw data
 };
 constexpr BindPlace kLastBindPlace = BindPlace::kAfterSections;
 
 // Bit 8: the second image.
 struct BindEvidence {
     uint64_t offset = 0;       // file offset of the second image's "MZ"
-    bool headersRead = false;  // its file header lies inside the file
-    uint16_t machine = 0;      // IMAGE_FILE_HEADER.Machine
-    bool dll = false;          // IMAGE_FILE_DLL in its characteristics
+    uint16_t machine = 0;      // its file header's Machine
+    bool kindRead = false;     // its file header's Characteristics lie inside the file
+    bool dll = false;          // IMAGE_FILE_DLL in them
     BindPlace place = BindPlace::kAfterSections;
     std::string section;  // the section's name for kInSection
 };

@@ -3,6 +3,8 @@
 #include <climits>
 #include <vector>
 
+#include "checks/byte_view.h"
+#include "file_evidence.h"
 #include "held_file.h"
 #include "install/install_dirs.h"
 #include "log_tap.h"
@@ -40,6 +42,46 @@ LineMeaning FirstFailure(const std::vector<LogLine>& lines, int32_t selection, u
         }
     }
     return first.check == 0 && (lasting.check & selection) != 0 ? lasting : first;
+}
+
+// The evidence of the module's bits, read while the file is still held (and,
+// natively, guarded against a mapping cut short). False when a bit found
+// has no evidence in the file as it is now: it changed after the module read
+// it, or can no longer be read.
+bool GatherEvidence(const std::u16string& modulePath, Outcome& outcome) {
+    Evidence& evidence = outcome.evidence;
+    if ((outcome.bits & DF_EXTENSION) != 0) {
+        evidence.ext = ExtensionEvidence(modulePath);
+        if (!evidence.ext) {
+            return false;
+        }
+    }
+    if ((outcome.bits & (DF_ENTRYPOINT | DF_BIND)) == 0) {
+        return true;
+    }
+    // The file is read as the module reads it: one view of the whole file.
+    const platform::File file = platform::File::OpenForRead(modulePath.c_str());
+    const platform::FileMapping mapping =
+        file.IsValid() ? platform::FileMapping::Create(file) : platform::FileMapping();
+    const platform::MappedView view =
+        mapping.IsValid() ? platform::MappedView::Map(mapping) : platform::MappedView();
+    if (!view.IsValid()) {
+        return false;
+    }
+    const checks::ByteView bytes(view.Data(), view.Size());
+    if ((outcome.bits & DF_ENTRYPOINT) != 0) {
+        evidence.ep = EntryPointEvidence(bytes);
+        if (!evidence.ep) {
+            return false;
+        }
+    }
+    if ((outcome.bits & DF_BIND) != 0) {
+        evidence.bind = BindingEvidence(bytes);
+        if (!evidence.bind) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -126,15 +168,17 @@ Outcome Examiner::Examine(const NativePath& native, const std::u16string& module
     Outcome outcome;
     std::vector<LogLine> lines;
     bool truncated = false;
+    bool evidenceRead = false;
     {
         GuardedExamination guard;
         CollectLinesOfThisThread(m_tap ? &lines : nullptr);
         outcome.bits = m_detector->Detect(reinterpret_cast<const VornChar*>(modulePath.c_str()),
                                           m_settings.selection);
         CollectLinesOfThisThread(nullptr);
+        evidenceRead = GatherEvidence(modulePath, outcome);
         truncated = guard.SawTruncation();
     }
-    outcome.detectRan = true;
+    outcome.examined = true;
 
     FileState after;
     const int32_t selection = m_settings.selection;
@@ -147,6 +191,9 @@ Outcome Examiner::Examine(const NativePath& native, const std::u16string& module
     } else if (watch && !held.StillNamedBy(native, after)) {
         outcome.reason = Reason::kChanged;
         outcome.message = "its name was given to another file during the examination";
+    } else if (!evidenceRead) {
+        outcome.reason = Reason::kChanged;
+        outcome.message = "what the module found is no longer in the file";
     } else if (const LineMeaning failure = FirstFailure(lines, selection, size, m_lasting);
                failure.check != 0) {
         outcome.reason = failure.reason;

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "vorn/detect_faker.h"
+#include "outcome.h"
 
 namespace vorn::scan {
 
@@ -157,14 +157,16 @@ ParseResult ParseOptions(const std::vector<std::string>& args, Options& options,
         }
         if (name == "--select") {
             if (!ParseSelection(value, options.selection)) {
-                error = "--select takes a number, all, or names from ext,icon,ep,bind: " + value;
+                error =
+                    "--select takes a number, all, or names from ext,icon,ep,bind,name: " + value;
                 return ParseResult::kUsageError;
             }
             // A scan that runs no check has looked at nothing: its files
             // would all read as clean.
-            if ((options.selection & (DF_EXTENSION | DF_ICON | DF_ENTRYPOINT | DF_BIND)) == 0) {
-                error =
-                    "--select selects none of the checks (1 ext, 2 icon, 4 ep, 8 bind): " + value;
+            if ((options.selection & (kModuleBits | kNameBit)) == 0) {
+                error = "--select selects none of the checks (1 ext, 2 icon, 4 ep, 8 bind, 16 "
+                        "name): " +
+                        value;
                 return ParseResult::kUsageError;
             }
         } else if (name == "--format") {
@@ -239,8 +241,9 @@ const char* UsageText() {
            "points below a folder are not followed. Every file gets one record: its result,\n"
            "or 'not examined' with the reason.\n"
            "\n"
-           "  --select S         checks to run: a number (bits 1 ext, 2 icon, 4 ep, 8 bind),\n"
-           "                     names such as ext,ep, or all (default); at least one check\n"
+           "  --select S         checks to run: a number (bits 1 ext, 2 icon, 4 ep, 8 bind,\n"
+           "                     16 name: the name as a person sees it), names such as\n"
+           "                     ext,ep,name, or all (default); at least one check\n"
            "  --format F         text (default), tsv, json (one object per line)\n"
            "  --files-from LIST  also examine the names in LIST, one per line (- for stdin)\n"
            "  --null, -0         names in LIST end with NUL, as find -print0 writes; records\n"

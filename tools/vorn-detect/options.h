@@ -10,13 +10,15 @@ namespace vorn::scan {
 
 enum class Format { kText, kTsv, kJson };
 
-// The names of the four checks, by bit, as --select takes them and the
-// reports print them: ext, icon, ep, bind.
+// The names of the checks, by bit, as --select takes them and the reports
+// print them: the module's ext, icon, ep, bind, and the scanner's own name
+// (the name as a person sees it), which has no Detect bit.
 struct CheckInfo {
     int32_t bit;
     const char* name;
 };
-inline constexpr CheckInfo kChecks[4] = {{1, "ext"}, {2, "icon"}, {4, "ep"}, {8, "bind"}};
+inline constexpr CheckInfo kChecks[5] = {
+    {1, "ext"}, {2, "icon"}, {4, "ep"}, {8, "bind"}, {16, "name"}};
 
 // A PATH operand, as given, and the text it is printed as.
 struct Operand {
@@ -31,7 +33,7 @@ struct ListOption {
 };
 
 struct Options {
-    int32_t selection = -1;  // DF_ALL
+    int32_t selection = -1;  // DF_ALL, and the name
     Format format = Format::kText;
     std::string modulePath;  // empty: beside the scanner
     bool explain = false;

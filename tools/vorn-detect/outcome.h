@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "evidence.h"
+
 namespace vorn::scan {
 
 // Why a file was not (wholly) examined. The names of `ReasonCode` are part of
@@ -41,17 +43,24 @@ struct LogLine {
     std::string text;  // UTF-8, without the final line break
 };
 
+// The scanner's own finding, shown beside the module's bits: the name as a
+// person sees it differs from what it is. No Detect bit; Detect ignores it.
+constexpr int32_t kNameBit = 16;
+// The bits the module's checks answer.
+constexpr int32_t kModuleBits = 1 | 2 | 4 | 8;
+
 struct Outcome {
-    int32_t bits = 0;        // what Detect answered (for the checks that ran)
-    bool detectRan = false;  // false: Detect was not called at all
+    int32_t bits = 0;        // what Detect answered (for the checks that ran), and kNameBit
+    bool examined = false;  // false: neither Detect nor the name analysis ran
     Reason reason = Reason::kNone;
     std::string message;         // the system's words, or which check failed
     std::vector<LogLine> lines;  // with --explain
+    Evidence evidence;           // for what was found
 
     // A file is reported with its bits only when every selected check could
     // look, or when something was found in spite of a check that could not.
-    bool HasVerdict() const { return detectRan && (reason == Reason::kNone || bits != 0); }
-    bool Complete() const { return detectRan && reason == Reason::kNone; }
+    bool HasVerdict() const { return examined && (reason == Reason::kNone || bits != 0); }
+    bool Complete() const { return examined && reason == Reason::kNone; }
 
     static Outcome NotExamined(Reason why, std::string text) {
         Outcome outcome;

@@ -1,5 +1,7 @@
 #include "protocol.h"
 
+#include <cstdint>
+
 #include "checks/byte_view.h"
 
 namespace vorn::scan::protocol {
@@ -114,6 +116,154 @@ class Reader {
     bool m_ok = true;
 };
 
+// Evidence: a byte of flags for the parts present, then each part in the
+// order of the flags.
+enum EvidencePart : uint8_t { kExt = 1, kIcon = 2, kEp = 4, kBind = 8, kName = 16 };
+
+void WriteSection(Writer& writer, const SectionFacts& facts) {
+    writer.U32(facts.index);
+    writer.Bytes(facts.name);
+    writer.U32(facts.start);
+    writer.U64(facts.end);
+}
+
+void WriteOptionalSection(Writer& writer, const std::optional<SectionFacts>& facts) {
+    writer.U8(facts ? 1 : 0);
+    if (facts) {
+        WriteSection(writer, *facts);
+    }
+}
+
+void WriteEvidence(Writer& writer, const Evidence& evidence) {
+    writer.U8(static_cast<uint8_t>((evidence.ext ? kExt : 0) | (evidence.icon ? kIcon : 0) |
+                                   (evidence.ep ? kEp : 0) | (evidence.bind ? kBind : 0) |
+                                   (evidence.name ? kName : 0)));
+    if (evidence.ext) {
+        writer.Bytes(evidence.ext->decoy);
+        writer.Bytes(evidence.ext->real);
+        writer.U8(evidence.ext->realRuns ? 1 : 0);
+    }
+    if (evidence.icon) {
+        writer.Bytes(evidence.icon->label);
+        writer.U32(evidence.icon->distance);
+    }
+    if (const std::optional<EpEvidence>& ep = evidence.ep) {
+        writer.U8(ep->mz ? 1 : 0);
+        writer.U8(ep->peSignature ? 1 : 0);
+        writer.U32(ep->entryPoint);
+        writer.U32(ep->sectionCount);
+        WriteOptionalSection(writer, ep->first);
+        WriteOptionalSection(writer, ep->holder);
+        writer.U8(ep->firstWraps ? 1 : 0);
+    }
+    if (const std::optional<BindEvidence>& bind = evidence.bind) {
+        writer.U64(bind->offset);
+        writer.U32(bind->machine);
+        writer.U8(bind->kindRead ? 1 : 0);
+        writer.U8(bind->dll ? 1 : 0);
+        writer.U8(static_cast<uint8_t>(bind->place));
+        writer.Bytes(bind->section);
+    }
+    if (const std::optional<NameEvidence>& name = evidence.name) {
+        writer.Bytes(name->shown);
+        writer.Bytes(name->seenExtension);
+        writer.Bytes(name->realExtension);
+        writer.Bytes(name->shownDecoy);
+        writer.U32(static_cast<uint32_t>(name->signs.size()));
+        for (const NameSign& sign : name->signs) {
+            writer.U8(static_cast<uint8_t>(sign.kind));
+            writer.U32(sign.codePoint);
+            writer.U32(sign.at);
+            writer.U32(sign.count);
+        }
+    }
+}
+
+SectionFacts ReadSection(Reader& reader) {
+    SectionFacts facts;
+    facts.index = reader.U32();
+    facts.name = reader.Bytes();
+    facts.start = reader.U32();
+    facts.end = reader.U64();
+    return facts;
+}
+
+std::optional<SectionFacts> ReadOptionalSection(Reader& reader) {
+    if (!reader.Flag()) {
+        return std::nullopt;
+    }
+    return ReadSection(reader);
+}
+
+// False when the bytes are no evidence.
+bool ReadEvidence(Reader& reader, size_t bodySize, Evidence& evidence) {
+    const uint8_t parts = reader.U8();
+    if (!reader.Ok() || (parts & ~(kExt | kIcon | kEp | kBind | kName)) != 0) {
+        return false;
+    }
+    if ((parts & kExt) != 0) {
+        ExtEvidence& ext = evidence.ext.emplace();
+        ext.decoy = reader.Bytes();
+        ext.real = reader.Bytes();
+        ext.realRuns = reader.Flag();
+    }
+    if ((parts & kIcon) != 0) {
+        IconEvidence& icon = evidence.icon.emplace();
+        icon.label = reader.Bytes();
+        icon.distance = reader.U32();
+    }
+    if ((parts & kEp) != 0) {
+        EpEvidence& ep = evidence.ep.emplace();
+        ep.mz = reader.Flag();
+        ep.peSignature = reader.Flag();
+        ep.entryPoint = reader.U32();
+        ep.sectionCount = reader.U32();
+        ep.first = ReadOptionalSection(reader);
+        ep.holder = ReadOptionalSection(reader);
+        ep.firstWraps = reader.Flag();
+    }
+    if ((parts & kBind) != 0) {
+        BindEvidence& bind = evidence.bind.emplace();
+        bind.offset = reader.U64();
+        const uint32_t machine = reader.U32();
+        bind.kindRead = reader.Flag();
+        bind.dll = reader.Flag();
+        const uint8_t place = reader.U8();
+        bind.section = reader.Bytes();
+        if (machine > UINT16_MAX || place > static_cast<uint8_t>(kLastBindPlace)) {
+            return false;
+        }
+        bind.machine = static_cast<uint16_t>(machine);
+        bind.place = static_cast<BindPlace>(place);
+    }
+    if ((parts & kName) != 0) {
+        NameEvidence& name = evidence.name.emplace();
+        name.shown = reader.Bytes();
+        name.seenExtension = reader.Bytes();
+        name.realExtension = reader.Bytes();
+        name.shownDecoy = reader.Bytes();
+        const uint32_t count = reader.U32();
+        // Each sign takes 13 bytes: no count can promise more than the body
+        // holds.
+        if (!reader.Ok() || count > bodySize / 13) {
+            return false;
+        }
+        for (uint32_t i = 0; i < count && reader.Ok(); ++i) {
+            NameSign sign;
+            const uint8_t kind = reader.U8();
+            sign.codePoint = reader.U32();
+            sign.at = reader.U32();
+            sign.count = reader.U32();
+            if (kind > static_cast<uint8_t>(kLastNameSignKind)) {
+                return false;
+            }
+            sign.kind = static_cast<NameSignKind>(kind);
+            name.signs.push_back(sign);
+        }
+    }
+    return reader.Ok();
+}
+
 bool StartsAs(Reader& reader, Kind kind) {
     return reader.U8() == static_cast<uint8_t>(kind) && reader.Ok();
 }
@@ -144,7 +294,7 @@ std::string EncodeOutcome(const OutcomeMessage& message) {
     Writer writer(Kind::kOutcome);
     writer.U64(message.sequence);
     writer.U32(static_cast<uint32_t>(outcome.bits));
-    writer.U8(outcome.detectRan ? 1 : 0);
+    writer.U8(outcome.examined ? 1 : 0);
     writer.U8(static_cast<uint8_t>(outcome.reason));
     writer.Bytes(outcome.message);
     writer.U32(static_cast<uint32_t>(outcome.lines.size()));
@@ -153,6 +303,7 @@ std::string EncodeOutcome(const OutcomeMessage& message) {
         writer.U32(line.threadId);
         writer.Bytes(line.text);
     }
+    WriteEvidence(writer, outcome.evidence);
     return writer.Finish();
 }
 
@@ -213,7 +364,7 @@ std::optional<OutcomeMessage> DecodeOutcome(std::string_view body) {
     Outcome& outcome = message.outcome;
     message.sequence = reader.U64();
     outcome.bits = static_cast<int32_t>(reader.U32());
-    outcome.detectRan = reader.Flag();
+    outcome.examined = reader.Flag();
     const uint8_t reason = reader.U8();
     if (reason > static_cast<uint8_t>(kLastReason)) {
         return std::nullopt;
@@ -233,7 +384,7 @@ std::optional<OutcomeMessage> DecodeOutcome(std::string_view body) {
         line.text = reader.Bytes();
         outcome.lines.push_back(std::move(line));
     }
-    if (!reader.AtEnd()) {
+    if (!ReadEvidence(reader, body.size(), outcome.evidence) || !reader.AtEnd()) {
         return std::nullopt;
     }
     return message;

@@ -1,6 +1,9 @@
 #include "report.h"
 
+#include <iterator>
+
 #include "escape.h"
+#include "evidence_words.h"
 #include "log_level.h"
 
 namespace vorn::scan {
@@ -17,7 +20,7 @@ void Summary::Add(const Outcome& outcome) {
     if (outcome.bits != 0) {
         ++flagged;
     }
-    for (size_t i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < std::size(kChecks); ++i) {
         if ((outcome.bits & kChecks[i].bit) != 0) {
             ++perCheck[i];
         }
@@ -84,6 +87,9 @@ class TextReporter : public Reporter {
         if (outcome.HasVerdict()) {
             m_out.Write(PadLeft(std::to_string(outcome.bits), 6) + "  " +
                         PadRight(FoundNames(outcome.bits), 16) + "  " + name + "\n");
+            for (const std::string& line : EvidenceLines(outcome.evidence)) {
+                m_out.Write("        " + EscapeForText(line) + "\n");
+            }
             if (!outcome.Complete()) {
                 m_warn(name + ": incomplete: " + ReasonInWords(outcome));
             }
@@ -102,7 +108,7 @@ class TextReporter : public Reporter {
     void Finish(const Summary& summary) override {
         std::string text = Plural(summary.examined, "file", "files") + " examined, " +
                            std::to_string(summary.flagged) + " flagged (";
-        for (size_t i = 0; i < 4; ++i) {
+        for (size_t i = 0; i < std::size(kChecks); ++i) {
             text += (i == 0 ? "" : ", ") + std::string(kChecks[i].name) + " " +
                     std::to_string(summary.perCheck[i]);
         }
@@ -142,6 +148,11 @@ class TsvReporter : public Reporter {
         Row(row);
         if (m_settings.explain) {
             // Comment rows, so that a reader of the table can skip them.
+            if (outcome.HasVerdict()) {
+                for (const std::string& line : EvidenceLines(outcome.evidence)) {
+                    Row("#\tevidence\t" + EscapeForTsv(line));
+                }
+            }
             for (const LogLine& line : outcome.lines) {
                 Row("#\t" + LevelName(line.level) + "\t" + EscapeForTsv(line.text));
             }
@@ -184,6 +195,9 @@ class JsonReporter : public Reporter {
             }
         }
         text += "]";
+        if (outcome.HasVerdict() && !outcome.evidence.Empty()) {
+            text += ",\"evidence\":" + EvidenceJson(outcome.evidence);
+        }
         if (!outcome.Complete()) {
             text += std::string(",\"status\":\"") +
                     (outcome.HasVerdict() ? "incomplete" : "not-examined") + "\",\"reason\":\"" +

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -19,7 +20,7 @@ struct Summary {
     uint64_t flagged = 0;      // of those, something found
     uint64_t notExamined = 0;  // records without a verdict
     uint64_t incomplete = 0;   // verdicts given although a check could not look
-    uint64_t perCheck[4] = {};
+    uint64_t perCheck[std::size(kChecks)] = {};
     uint64_t linksSkipped = 0;
 
     void Add(const Outcome& outcome);
