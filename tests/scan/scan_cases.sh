@@ -125,10 +125,10 @@ case_exit_status() {
     expect 0 "result  found             path
      0  -                 samples/clean.exe
      0  -                 samples/notes.txt
-2 files examined, 0 flagged (ext 0, icon 0, ep 0, bind 0)" --select $nicon samples/clean.exe samples/notes.txt
+2 files examined, 0 flagged (ext 0, icon 0, ep 0, bind 0, name 0)" --select $nicon samples/clean.exe samples/notes.txt
     expect 1 "8	samples/bound.exe" --format tsv --select $nicon samples/bound.exe
     mkdir empty
-    expect 0 "0 files examined, 0 flagged (ext 0, icon 0, ep 0, bind 0)" --select $nicon empty
+    expect 0 "0 files examined, 0 flagged (ext 0, icon 0, ep 0, bind 0, name 0)" --select $nicon empty
     expect 2 "0	samples/clean.exe
 -	nosuch	not-found	$(err 2 'No such file or directory')" \
         --format tsv --select $nicon samples/clean.exe nosuch
@@ -143,9 +143,9 @@ case_exit_status() {
 }
 
 case_json() {
-    expect 1 '{"path":"samples/bound.exe","result":8,"found":["bind"]}
+    expect 1 '{"path":"samples/bound.exe","result":8,"found":["bind"],"evidence":{"bind":{"offset":1536,"machine":"0x14C","machine_name":"i386","kind":"exe","place":"after-sections","section":null}}}
 {"path":"samples/clean.exe","result":0,"found":[]}
-{"path":"samples/entry-in-second-section.exe","result":4,"found":["ep"]}
+{"path":"samples/entry-in-second-section.exe","result":4,"found":["ep"],"evidence":{"ep":{"pe":true,"mz":true,"pe_signature":true,"entry_point":"0x2000","sections":2,"first_section":{"index":0,"name":".text","start":"0x1000","end":"0x2000"},"first_wraps":false,"holder":{"index":1,"name":".sec1","start":"0x2000","end":"0x2200"}}}}
 {"path":"","result":null,"found":[],"status":"not-examined","reason":"not-found","message":"an empty name names no file"}' \
         --format json --select $nicon samples/bound.exe samples/clean.exe samples/entry-in-second-section.exe ""
 }
@@ -208,7 +208,8 @@ case_links() {
         expect 1 "8	tree/real/x.exe" --format tsv --separator / --select $nicon tree
         expect 1 "result  found             path
      8  bind              tree/real/x.exe
-1 file examined, 1 flagged (ext 0, icon 0, ep 0, bind 1), 3 links not followed" \
+        bind: a second PE image (i386 executable) at offset 1536 (0x600), after the first image's last section
+1 file examined, 1 flagged (ext 0, icon 0, ep 0, bind 1, name 0), 3 links not followed" \
             --separator / --select $nicon tree
     fi
     expect 1 "8	tree/filelink.exe" --format tsv --select $nicon tree/filelink.exe
@@ -224,7 +225,7 @@ case_not_examined() {
     expect 2 "-		not-found	an empty name names no file" --format tsv --select $nicon ""
     expect 2 "result  found             path
      -  not examined      ''
-0 files examined, 0 flagged (ext 0, icon 0, ep 0, bind 0), 1 not examined" --select $nicon ""
+0 files examined, 0 flagged (ext 0, icon 0, ep 0, bind 0, name 0), 1 not examined" --select $nicon ""
     stderr_has "vorn-detect: '': not examined: cannot open: not found (an empty name names no file)"
     # A file whose size says 0 although it holds bytes (as in /proc) was not
     # examined: the checks map the size the file states. A truly empty file
@@ -346,7 +347,7 @@ case_permission() {
     [ $? -eq 2 ] || fail "text status"
     [ "$(cat out)" = "result  found             path
      -  not examined      locked.exe
-0 files examined, 0 flagged (ext 0, icon 0, ep 0, bind 0), 1 not examined" ] || fail "text: $(cat out)"
+0 files examined, 0 flagged (ext 0, icon 0, ep 0, bind 0, name 0), 1 not examined" ] || fail "text: $(cat out)"
     [ "$(normalize <err)" = "vorn-detect: locked.exe: not examined: cannot open: permission denied ($denied)" ] ||
         fail "text reason: $(cat err)"
 }
@@ -393,7 +394,7 @@ case_escaping() {
 -	odd/t\tb	name	(error 123)' --format tsv --separator / --select $nicon odd
         expect 0 'result  found             path
      0  -                 odd/b\u202eexe.txt
-1 file examined, 0 flagged (ext 0, icon 0, ep 0, bind 0)' --separator / --select $nicon "odd/$bidi"
+1 file examined, 0 flagged (ext 0, icon 0, ep 0, bind 0, name 0)' --separator / --select $nicon "odd/$bidi"
         return 0
     fi
     expect 0 '0	odd/b\u202eexe.txt
@@ -407,7 +408,7 @@ case_escaping() {
      0  -                 odd/e\x1b[31m
      0  -                 odd/n\nl
      0  -                 odd/t\tb
-5 files examined, 0 flagged (ext 0, icon 0, ep 0, bind 0)' --separator / --select $nicon odd
+5 files examined, 0 flagged (ext 0, icon 0, ep 0, bind 0, name 0)' --separator / --select $nicon odd
     expect 0 '{"path":"odd/b\u202eexe.txt","result":0,"found":[]}
 {"path":"odd/c\rr","result":0,"found":[]}
 {"path":"odd/e\u001b[31m","result":0,"found":[]}
@@ -437,7 +438,7 @@ case_usage_errors() {
     expect 3 "" --format xml samples; stderr_has "--format takes text, tsv or json"
     expect 3 "" --select nope samples; stderr_has "--select takes"
     expect 3 "" --select 0 samples; stderr_has "--select selects none of the checks"
-    expect 3 "" --select 0x30 samples; stderr_has "--select selects none of the checks"
+    expect 3 "" --select 0x60 samples; stderr_has "--select selects none of the checks"
     expect 3 "" --bogus samples; stderr_has "unknown option --bogus"
     expect 3 "" -j 0 samples; stderr_has "-j takes"
     expect 3 "" --timeout x samples; stderr_has "--timeout takes"

@@ -102,7 +102,7 @@ TEST(ReportTest, TextPutsTheReasonsOnStderrAndCountsThemInTheSummary) {
               "     -  not examined      clean.exe\n"
               "     0  -                 b.exe\n"
               "        INFO  未检测到异常,file=b\\x1b[0m\n"
-              "3 files examined, 2 flagged (ext 1, icon 0, ep 0, bind 1), 2 not examined, "
+              "3 files examined, 2 flagged (ext 1, icon 0, ep 0, bind 1, name 0), 2 not examined, "
               "1 incomplete\n");
     EXPECT_EQ(written.warnings,
               (std::vector<std::string>{
