@@ -235,6 +235,13 @@ std::vector<Seed> ProtocolBodies() {
     outcome.outcome.bits = 8;
     outcome.outcome.examined = true;
     outcome.outcome.lines = {{2, 1, "检测到PE捆绑行为！Path: /tmp/samples/bound.exe"}};
+    vorn::scan::BindEvidence& bind = outcome.outcome.evidence.bind.emplace();
+    bind.offset = 1536;
+    bind.machine = 0x14C;
+    bind.kindRead = true;
+    vorn::scan::NameEvidence& name = outcome.outcome.evidence.name.emplace();
+    name.shown = "invoiceexe.pdf";
+    name.signs.push_back({vorn::scan::NameSignKind::kBidiControl, 0x202E, 7, 1});
     return {{"hello", protocol::EncodeHello(hello).substr(4)},
             {"request", protocol::EncodeRequest(request).substr(4)},
             {"outcome", protocol::EncodeOutcome(outcome).substr(4)}};
@@ -263,6 +270,7 @@ int main(int argc, char** argv) {
     const std::vector<Seed> pe = PeFiles();
     WriteSeeds(out / "entry_point", pe);
     WriteSeeds(out / "detect", pe);
+    WriteSeeds(out / "evidence", pe);
     std::vector<Seed> regions = Regions();
     for (const Seed& seed : pe) {
         regions.push_back({"file_" + seed.name, seed.bytes});

@@ -134,14 +134,16 @@ std::string EpLine(const EpEvidence& ep) {
     }
     const std::string entry = "entry point " + HexNumber(ep.entryPoint);
     if (!ep.first) {
-        return "ep: the image has no section, so no " + entry + " can lie in its first";
+        return "ep: " + entry + ", and the image has no section for it to lie in";
+    }
+    if (ep.firstWraps) {
+        return "ep: the first " + RangeWords(*ep.first) +
+               " passes 2^32, so by the rule it holds no entry point (" + entry + ")";
     }
     std::string line = "ep: " + entry + " lies ";
     line += ep.holder ? "in " + RangeWords(*ep.holder) : std::string("in no section");
     line += ", outside the first, " + RangeWords(*ep.first);
-    if (ep.firstWraps) {
-        line += ", whose range passes 2^32 and so, by the rule, holds no entry point";
-    } else if (ep.first->end == ep.first->start) {
+    if (ep.first->end == ep.first->start) {
         line += ", which is empty";
     }
     return line;
