@@ -142,6 +142,16 @@ void SummaryReporter::PrintSummary() const {
         }
     }
 
+    const Result* evidence = Find("BM_EvidenceOfBoundFile");
+    const Result* search = Find("BM_BindSearchOfBoundFile");
+    if (evidence != nullptr && search != nullptr) {
+        const double ratio = evidence->seconds / search->seconds;
+        std::printf(
+            "  %-40s %6.2f ms     search %6.2f ms     %.2fx the search  (goal <= 1.1: %s)\n",
+            "evidence of a bound 16 MiB file", evidence->seconds * 1e3, search->seconds * 1e3,
+            ratio, Verdict(ratio <= 1.1));
+    }
+
     struct ThreadPair {
         const char* title;
         const char* name;

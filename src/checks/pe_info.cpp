@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "checks/byte_view.h"
-#include "checks/pe_headers.h"
 #include "checks/pe_checks.h"
+#include "checks/pe_headers.h"
 #include "logging/log.h"
 #include "platform/platform.h"
 
@@ -38,7 +38,8 @@ bool GetPeInfo(const char16_t* path, std::unique_ptr<PeSectionHeader[]>& section
 
     // Headers that do not fit in the file fail without a line of their own;
     // the caller reports the failure.
-    const std::optional<PeHeaders> headers = vorn::checks::ReadPeHeaders(ByteView(view.Data(), view.Size()));
+    const std::optional<PeHeaders> headers =
+        vorn::checks::ReadPeHeaders(ByteView(view.Data(), view.Size()));
     if (!headers) {
         return false;
     }

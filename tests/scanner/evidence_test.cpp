@@ -183,7 +183,8 @@ TEST(EvidenceTest, TravelsWithTheOutcomeUnchanged) {
     name.seenExtension = ".pdf";
     name.realExtension = ".exe";
     name.shownDecoy = ".pdf";
-    name.signs = {{NameSignKind::kBidiControl, 0x202E, 7, 1}, {NameSignKind::kSpaceRun, 0x20, 9, 30}};
+    name.signs = {{NameSignKind::kBidiControl, 0x202E, 7, 1},
+                  {NameSignKind::kSpaceRun, 0x20, 9, 30}};
     const std::string frame = protocol::EncodeOutcome(sent);
     const std::optional<protocol::OutcomeMessage> got = protocol::DecodeOutcome(frame.substr(4));
     ASSERT_TRUE(got);

@@ -14,8 +14,8 @@ namespace vorn::scan {
 // Bit 1: the decoy extension and the real one, as the path spells them
 // (UTF-8, dots included).
 struct ExtEvidence {
-    std::string decoy;  // ".jpg"; "." when the two last dots are adjacent
-    std::string real;   // ".png"; "" when the path ends in a dot
+    std::string decoy;      // ".jpg"; "." when the two last dots are adjacent
+    std::string real;       // ".png"; "" when the path ends in a dot
     bool realRuns = false;  // the real extension is of a kind Windows runs
 };
 
@@ -45,7 +45,7 @@ struct EpEvidence {
 
 // Where the second image's "MZ" sits in the first image.
 enum class BindPlace : uint8_t {
-    kInSection,      // inside the raw data of a section (`section`)
+    kInSection,        // inside the raw data of a section (`section`)
     kInHeaders,        // before the raw data of every section
     kBetweenSections,  // in a gap between the raw data of sections
     kAfterSections,    // at or after the end of the last section's raw data
@@ -54,10 +54,10 @@ constexpr BindPlace kLastBindPlace = BindPlace::kAfterSections;
 
 // Bit 8: the second image.
 struct BindEvidence {
-    uint64_t offset = 0;       // file offset of the second image's "MZ"
-    uint16_t machine = 0;      // its file header's Machine
-    bool kindRead = false;     // its file header's Characteristics lie inside the file
-    bool dll = false;          // IMAGE_FILE_DLL in them
+    uint64_t offset = 0;    // file offset of the second image's "MZ"
+    uint16_t machine = 0;   // its file header's Machine
+    bool kindRead = false;  // its file header's Characteristics lie inside the file
+    bool dll = false;       // IMAGE_FILE_DLL in them
     BindPlace place = BindPlace::kAfterSections;
     std::string section;  // the section's name for kInSection
 };

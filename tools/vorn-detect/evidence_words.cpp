@@ -14,9 +14,13 @@ std::string HexNumber(uint64_t value) {
     return text;
 }
 
-std::string Quoted(const std::string& text) { return "\"" + EscapeForJson(text) + "\""; }
+std::string Quoted(const std::string& text) {
+    return "\"" + EscapeForJson(text) + "\"";
+}
 
-std::string Flag(bool value) { return value ? "true" : "false"; }
+std::string Flag(bool value) {
+    return value ? "true" : "false";
+}
 
 // What a character of a sign is called.
 const char* CharacterName(uint32_t codePoint) {
@@ -172,8 +176,8 @@ std::string SignWords(const NameSign& sign) {
     const char* name = CharacterName(sign.codePoint);
     std::string words = name != nullptr ? name : "character";
     if (sign.kind == NameSignKind::kSpaceRun) {
-        words = "a run of " + std::to_string(sign.count) + " " + words +
-                (sign.count == 1 ? "" : "s");
+        words =
+            "a run of " + std::to_string(sign.count) + " " + words + (sign.count == 1 ? "" : "s");
     } else if (sign.kind == NameSignKind::kLookAlikeDot) {
         words = "a " + words + " drawn like a dot";
     }
@@ -201,23 +205,23 @@ std::string SectionJson(const std::optional<SectionFacts>& section) {
     if (!section) {
         return "null";
     }
-    return "{\"index\":" + std::to_string(section->index) + ",\"name\":" +
-           Quoted(section->name) + ",\"start\":\"" + HexNumber(section->start) + "\",\"end\":\"" +
-           HexNumber(section->end) + "\"}";
+    return "{\"index\":" + std::to_string(section->index) + ",\"name\":" + Quoted(section->name) +
+           ",\"start\":\"" + HexNumber(section->start) + "\",\"end\":\"" + HexNumber(section->end) +
+           "\"}";
 }
 
 std::string NameJson(const NameEvidence& name) {
-    std::string text = "{\"shown\":" + Quoted(name.shown) +
-                       ",\"seen_extension\":" + Quoted(name.seenExtension) +
-                       ",\"real_extension\":" + Quoted(name.realExtension) + ",\"shown_decoy\":" +
-                       (name.shownDecoy.empty() ? "null" : Quoted(name.shownDecoy)) +
-                       ",\"signs\":[";
+    std::string text =
+        "{\"shown\":" + Quoted(name.shown) + ",\"seen_extension\":" + Quoted(name.seenExtension) +
+        ",\"real_extension\":" + Quoted(name.realExtension) +
+        ",\"shown_decoy\":" + (name.shownDecoy.empty() ? "null" : Quoted(name.shownDecoy)) +
+        ",\"signs\":[";
     for (size_t i = 0; i < name.signs.size(); ++i) {
         const NameSign& sign = name.signs[i];
         text += (i == 0 ? "{\"kind\":\"" : ",{\"kind\":\"") + std::string(SignKindName(sign.kind)) +
                 "\",\"char\":\"" + CodePointName(sign.codePoint) +
-                "\",\"at\":" + std::to_string(sign.at) + ",\"count\":" +
-                std::to_string(sign.count) + "}";
+                "\",\"at\":" + std::to_string(sign.at) +
+                ",\"count\":" + std::to_string(sign.count) + "}";
     }
     return text + "]}";
 }
@@ -237,8 +241,8 @@ std::vector<std::string> EvidenceLines(const Evidence& evidence) {
     }
     if (evidence.icon) {
         lines.push_back("icon: the main icon matches \"" + evidence.icon->label +
-                        "\" of the icon list (distance " +
-                        std::to_string(evidence.icon->distance) + ")");
+                        "\" of the icon list (distance " + std::to_string(evidence.icon->distance) +
+                        ")");
     }
     if (evidence.ep) {
         lines.push_back(EpLine(*evidence.ep));
@@ -266,23 +270,21 @@ std::string EvidenceJson(const Evidence& evidence) {
                         ",\"distance\":" + std::to_string(icon->distance) + "}");
     }
     if (const std::optional<EpEvidence>& ep = evidence.ep) {
-        add("ep", "{\"pe\":" + Flag(ep->IsPe()) + ",\"mz\":" + Flag(ep->mz) +
-                      ",\"pe_signature\":" + Flag(ep->peSignature) + ",\"entry_point\":\"" +
-                      HexNumber(ep->entryPoint) + "\",\"sections\":" +
-                      std::to_string(ep->sectionCount) +
-                      ",\"first_section\":" + SectionJson(ep->first) +
-                      ",\"first_wraps\":" + Flag(ep->firstWraps) +
-                      ",\"holder\":" + SectionJson(ep->holder) + "}");
+        add("ep", "{\"pe\":" + Flag(ep->IsPe()) + ",\"mz\":" + Flag(ep->mz) + ",\"pe_signature\":" +
+                      Flag(ep->peSignature) + ",\"entry_point\":\"" + HexNumber(ep->entryPoint) +
+                      "\",\"sections\":" + std::to_string(ep->sectionCount) +
+                      ",\"first_section\":" + SectionJson(ep->first) + ",\"first_wraps\":" +
+                      Flag(ep->firstWraps) + ",\"holder\":" + SectionJson(ep->holder) + "}");
     }
     if (const std::optional<BindEvidence>& bind = evidence.bind) {
         const char* machine = MachineName(bind->machine);
-        add("bind", "{\"offset\":" + std::to_string(bind->offset) + ",\"machine\":\"" +
-                        HexNumber(bind->machine) + "\",\"machine_name\":" +
-                        (machine != nullptr ? Quoted(machine) : "null") + ",\"kind\":" +
-                        (bind->kindRead ? (bind->dll ? "\"dll\"" : "\"exe\"") : "null") +
-                        ",\"place\":\"" + PlaceName(bind->place) + "\",\"section\":" +
-                        (bind->place == BindPlace::kInSection ? Quoted(bind->section) : "null") +
-                        "}");
+        add("bind",
+            "{\"offset\":" + std::to_string(bind->offset) + ",\"machine\":\"" +
+                HexNumber(bind->machine) +
+                "\",\"machine_name\":" + (machine != nullptr ? Quoted(machine) : "null") +
+                ",\"kind\":" + (bind->kindRead ? (bind->dll ? "\"dll\"" : "\"exe\"") : "null") +
+                ",\"place\":\"" + PlaceName(bind->place) + "\",\"section\":" +
+                (bind->place == BindPlace::kInSection ? Quoted(bind->section) : "null") + "}");
     }
     if (evidence.name) {
         add("name", NameJson(*evidence.name));

@@ -19,8 +19,8 @@ using checks::ByteView;
 // when they are opened, or that lead to one (shortcuts). Kept in the
 // scanner's README too.
 constexpr std::u16string_view kRunnable[] = {
-    u".exe", u".com", u".scr", u".pif", u".bat", u".cmd", u".cpl", u".msi", u".msp",
-    u".msc", u".js",  u".jse", u".vbs", u".vbe", u".wsf", u".wsh", u".hta", u".lnk",
+    u".exe", u".com", u".scr", u".pif", u".bat", u".cmd",       u".cpl",         u".msi", u".msp",
+    u".msc", u".js",  u".jse", u".vbs", u".vbe", u".wsf",       u".wsh",         u".hta", u".lnk",
     u".ps1", u".jar", u".reg", u".scf", u".url", u".appref-ms", u".application",
 };
 
@@ -28,7 +28,9 @@ char16_t FoldAscii(char16_t unit) {
     return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit - u'A' + u'a') : unit;
 }
 
-bool IsSeparator(char16_t unit) { return unit == u'\\' || unit == u'/'; }
+bool IsSeparator(char16_t unit) {
+    return unit == u'\\' || unit == u'/';
+}
 
 constexpr uint64_t kLfaNewOffset = 60;
 constexpr uint64_t kMachineOffset = 4;           // from "PE\0\0"
@@ -167,10 +169,12 @@ std::optional<BindEvidence> BindingEvidence(const ByteView& file) {
     evidence.offset = region->start + *found;
     // The search accepted the signature only with room for the machine
     // after it; the characteristics may lie past the end.
-    const uint64_t lfaNew = static_cast<uint64_t>(file.ReadI32(evidence.offset + kLfaNewOffset).value_or(0));
+    const uint64_t lfaNew =
+        static_cast<uint64_t>(file.ReadI32(evidence.offset + kLfaNewOffset).value_or(0));
     const uint64_t signature = evidence.offset + lfaNew;
     evidence.machine = file.ReadU16(signature + kMachineOffset).value_or(0);
-    const std::optional<uint16_t> characteristics = file.ReadU16(signature + kCharacteristicsOffset);
+    const std::optional<uint16_t> characteristics =
+        file.ReadU16(signature + kCharacteristicsOffset);
     evidence.kindRead = characteristics.has_value();
     evidence.dll = characteristics && (*characteristics & kImageFileDll) != 0;
     PlaceAmongSections(file, evidence.offset, evidence);

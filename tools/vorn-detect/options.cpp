@@ -164,9 +164,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args, Options& options,
             // A scan that runs no check has looked at nothing: its files
             // would all read as clean.
             if ((options.selection & (kModuleBits | kNameBit)) == 0) {
-                error = "--select selects none of the checks (1 ext, 2 icon, 4 ep, 8 bind, 16 "
-                        "name): " +
-                        value;
+                error =
+                    "--select selects none of the checks (1 ext, 2 icon, 4 ep, 8 bind, 16 "
+                    "name): " +
+                    value;
                 return ParseResult::kUsageError;
             }
         } else if (name == "--format") {

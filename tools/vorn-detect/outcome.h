@@ -50,7 +50,7 @@ constexpr int32_t kNameBit = 16;
 constexpr int32_t kModuleBits = 1 | 2 | 4 | 8;
 
 struct Outcome {
-    int32_t bits = 0;        // what Detect answered (for the checks that ran), and kNameBit
+    int32_t bits = 0;       // what Detect answered (for the checks that ran), and kNameBit
     bool examined = false;  // false: neither Detect nor the name analysis ran
     Reason reason = Reason::kNone;
     std::string message;         // the system's words, or which check failed
