@@ -63,6 +63,9 @@ TEST(EvidenceTest, EntryPointSaysWhereTheEntryPointLies) {
         {"at the first section's end", PeBuilder(TwoSections()).EntryPoint(0x1100).Build(),
          "ep: entry point 0x1100 lies in no section, outside the first, section 1 .text "
          "(0x1000-0x1100)"},
+        {"entry point 0", PeBuilder(TwoSections()).EntryPoint(0).Build(),
+         "ep: entry point 0x0, that is none (as in a DLL of resources only): outside the first, "
+         "section 1 .text (0x1000-0x1100)"},
         {"no sections", PeBuilder::Image32().Build(),
          "ep: entry point 0x0, and the image has no section for it to lie in"},
         {"empty first section",

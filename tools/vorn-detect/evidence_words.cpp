@@ -144,9 +144,16 @@ std::string EpLine(const EpEvidence& ep) {
         return "ep: the first " + RangeWords(*ep.first) +
                " passes 2^32, so by the rule it holds no entry point (" + entry + ")";
     }
-    std::string line = "ep: " + entry + " lies ";
-    line += ep.holder ? "in " + RangeWords(*ep.holder) : std::string("in no section");
-    line += ", outside the first, " + RangeWords(*ep.first);
+    std::string line = "ep: " + entry;
+    if (ep.holder) {
+        line += " lies in " + RangeWords(*ep.holder) + ", outside the first, ";
+    } else if (ep.entryPoint == 0) {
+        // An image without code to start, as a DLL of resources only.
+        line += ", that is none (as in a DLL of resources only): outside the first, ";
+    } else {
+        line += " lies in no section, outside the first, ";
+    }
+    line += RangeWords(*ep.first);
     if (ep.first->end == ep.first->start) {
         line += ", which is empty";
     }
