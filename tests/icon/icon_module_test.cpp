@@ -392,17 +392,15 @@ TEST_F(IconModuleTest, DescribeCutsALongLabelBetweenCharacters) {
 // The export reads the one list CheckIcon reads, once: what it says about
 // the list is said once, by whichever asks first.
 TEST_F(IconModuleTest, DescribeSharesTheListAndItsLines) {
-    WriteList("fingerprint-scheme 3\n");
+    WriteList(icon::IconListText() + "not a line at all\n");
     LogRecorder& recorder = InstallRecorder();
     IIconDetector* detector = Load();
-    EXPECT_EQ(Describe("document-icon.exe").result, 0);
-    EXPECT_EQ(Ask(detector, "document-icon.exe"), 0);
-    EXPECT_EQ(Describe("document-icon.exe").result, 0);
+    EXPECT_EQ(Describe("document-icon.exe").result, 1);
+    EXPECT_EQ(Ask(detector, "document-icon.exe"), 1);
+    EXPECT_EQ(Describe("document-icon.exe").result, 1);
     EXPECT_EQ(recorder.Lines(),
-              std::vector<LogLine>{ListLine(
-                  u"iconlist.dat holds fingerprints of scheme 3, which this module cannot "
-                  u"compare (it reads scheme 2), so no icon is flagged. Print the list again "
-                  u"with vorn-iconprint.")});
+              std::vector<LogLine>{
+                  ListLine(u"iconlist.dat has 1 lines that are no entries; they are skipped.")});
 }
 
 TEST_F(IconModuleTest, DescribeOfAGoodListWritesNothing) {

@@ -39,7 +39,8 @@ extern "C" VORN_ICON_EXPORT int32_t VORN_ICON_CALL CreateObject(IIconDetector** 
 //   character's boundary to fit `labelBytes` with its NUL; `*distance` is the
 //   shape distance of the match (0 to 20; see icon_check.h for which match).
 // - 0: no image matches, or the list is missing, empty or refused, or the
-//   file is no PE image or has no icon that decodes (CheckIcon answers 0).
+//   file is empty, no PE image or has no icon that decodes (CheckIcon
+//   answers 0).
 // - -1: cannot tell: a null `path` or `distance`, a null `label` with a
 //   non-zero `labelBytes`, a file that cannot be opened or mapped, or no
 //   memory.
