@@ -136,6 +136,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const vorn::icon::IconList own = vorn::icon::IconList::Parse(list);
     FUZZ_CHECK(vorn::icon::ShowsListedIcon(own, file) == !own.Empty());
+    // The first image that decodes is tried first, as it is, against the
+    // list in its order: its own entry, the first, at distance 0.
+    const std::optional<vorn::icon::IconMatch> match = vorn::icon::FindListedIcon(own, file);
+    FUZZ_CHECK(match.has_value() == !own.Empty());
+    FUZZ_CHECK(!match || (match->entry == 0 && match->distance == 0));
     FUZZ_CHECK(!vorn::icon::ShowsListedIcon(vorn::icon::IconList(), file));
     return 0;
 }

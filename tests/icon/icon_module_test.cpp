@@ -3,6 +3,10 @@
 // logging DLL in the engine directory above its pim folder.
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,9 +15,11 @@
 #include "checks/icon_detector.h"
 #include "companion_module.h"
 #include "fingerprint.h"
+#include "icon_check.h"
 #include "icon_drawing.h"
 #include "icon_fixtures.h"
 #include "icon_list.h"
+#include "icon_prints.h"
 #include "icon_samples.h"
 #include "log_recorder.h"
 #include "resource_section.h"
@@ -23,6 +29,17 @@ namespace vorn::test {
 namespace {
 
 constexpr const char16_t* kIconTag = u"VornDetectIcon";
+
+// The module's "DescribeIconMatch".
+typedef int32_t(VORN_CALL* PFN_ICON_DESCRIBE_MATCH)(const char16_t* path, char* label,
+                                                    uint32_t labelBytes, uint32_t* distance);
+
+// What DescribeIconMatch answered and wrote.
+struct Description {
+    int32_t result = 0;
+    std::string label;
+    uint32_t distance = 0;
+};
 
 class IconModuleTest : public ::testing::Test {
   protected:
@@ -61,6 +78,20 @@ class IconModuleTest : public ::testing::Test {
     uint8_t Ask(IIconDetector* detector, const char* name) {
         const std::u16string path = ProductPath(m_scratch / name);
         return detector->CheckIcon(path.c_str());
+    }
+
+    // DescribeIconMatch for the file `name` with a label buffer of
+    // `labelBytes`, filled beforehand with what no answer leaves there.
+    Description Describe(const char* name, uint32_t labelBytes = 256) {
+        const auto describe = m_module->Function<PFN_ICON_DESCRIBE_MATCH>("DescribeIconMatch");
+        const std::u16string path = ProductPath(m_scratch / name);
+        std::string buffer(labelBytes, 'x');
+        Description d;
+        d.distance = 77;
+        d.result = describe(path.c_str(), buffer.data(), labelBytes, &d.distance);
+        const size_t end = buffer.find('\0');
+        d.label = end == std::string::npos ? "(no NUL) " + buffer : buffer.substr(0, end);
+        return d;
     }
 
     // The line the module writes about its list: `what`, then where the
@@ -236,6 +267,164 @@ TEST_F(IconModuleTest, NoLoggingDllBelowAFolderNotFullyQualified) {
     fs::current_path(before);
     EXPECT_TRUE(recorder.FactoryCalls().empty());
     EXPECT_TRUE(recorder.Lines().empty());
+}
+#endif
+
+// The export tells the entry the icon matched, as FindListedIcon finds it
+// in the list beside the module, and answers as CheckIcon does.
+TEST_F(IconModuleTest, DescribesTheEntryTheDocumentIconMatches) {
+    WriteList(icon::IconListText());
+    IIconDetector* detector = Load();
+    const Description d = Describe("document-icon.exe");
+    EXPECT_EQ(d.result, 1);
+    const icon::IconList list = icon::IconList::Parse(icon::IconListText());
+    const std::string file = icon::DocumentIconExecutable();
+    const std::optional<icon::IconMatch> match = icon::FindListedIcon(list, View(file));
+    ASSERT_TRUE(match.has_value());
+    EXPECT_EQ(d.label, list.Entries()[match->entry].label);
+    EXPECT_EQ(d.label.rfind("document page ", 0), 0u) << d.label;
+    EXPECT_EQ(d.distance, static_cast<uint32_t>(match->distance));
+    EXPECT_LE(d.distance, 20u);
+    EXPECT_EQ(Ask(detector, "document-icon.exe"), 1);
+}
+
+// A list of the application's icon: its entry, at distance 0, since the
+// list holds the very images the executable shows.
+TEST_F(IconModuleTest, DescribesAnExactMatchAtDistanceZero) {
+    std::string list = icon::FormatIconListHeader();
+    const std::string file = icon::ApplicationIconExecutable();
+    for (const icon::ImagePrint& image : icon::FileImagePrints(View(file))) {
+        list += icon::FormatIconListLine(image.fingerprint,
+                                         "application " + std::to_string(image.width));
+    }
+    WriteList(list);
+    Load();
+    const Description d = Describe("application-icon.exe");
+    EXPECT_EQ(d.result, 1);
+    EXPECT_EQ(d.label, "application 16");
+    EXPECT_EQ(d.distance, 0u);
+}
+
+// Where CheckIcon answers 0 the export gives 0 (examined, nothing listed
+// matches) or -1 (the file could not be looked at), and writes an empty
+// label and distance 0.
+struct NotDescribed {
+    const char* name;
+    const char* file;
+    std::optional<std::string> list;  // none: no list at all
+    int32_t result;
+};
+
+void PrintTo(const NotDescribed& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class IconModuleNotDescribedTest : public IconModuleTest,
+                                   public ::testing::WithParamInterface<NotDescribed> {};
+
+TEST_P(IconModuleNotDescribedTest, GivesNoEntry) {
+    const NotDescribed& c = GetParam();
+    if (c.list) {
+        WriteList(*c.list);
+    }
+    WriteBytes(m_scratch / "empty.exe", "");
+    IIconDetector* detector = Load();
+    const Description d = Describe(c.file);
+    EXPECT_EQ(d.result, c.result);
+    EXPECT_EQ(d.label, "");
+    EXPECT_EQ(d.distance, 0u);
+    EXPECT_EQ(Ask(detector, c.file), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IconModuleNotDescribedTest,
+    ::testing::Values(
+        NotDescribed{"NotListed", "application-icon.exe", icon::IconListText(), 0},
+        NotDescribed{"IcoFile", "document.ico", icon::IconListText(), 0},
+        NotDescribed{"NotPe", "notes.txt", icon::IconListText(), 0},
+        NotDescribed{"EmptyFile", "empty.exe", icon::IconListText(), 0},
+        NotDescribed{"NoList", "document-icon.exe", std::nullopt, 0},
+        NotDescribed{"EmptyList", "document-icon.exe", icon::FormatIconListHeader(), 0},
+        NotDescribed{"RefusedList", "document-icon.exe", std::string("fingerprint-scheme 3\n"), 0},
+        NotDescribed{"MissingFile", "missing.exe", icon::IconListText(), -1},
+        NotDescribed{"Folder", "pim", icon::IconListText(), -1}));
+
+TEST_F(IconModuleTest, DescribeRefusesMissingArguments) {
+    WriteList(icon::IconListText());
+    Load();
+    const auto describe = m_module->Function<PFN_ICON_DESCRIBE_MATCH>("DescribeIconMatch");
+    const std::u16string path = ProductPath(m_scratch / "document-icon.exe");
+    char label[16] = "unchanged";
+    uint32_t distance = 77;
+    EXPECT_EQ(describe(nullptr, label, sizeof label, &distance), -1);
+    EXPECT_STREQ(label, "");
+    EXPECT_EQ(distance, 0u);
+    EXPECT_EQ(describe(path.c_str(), label, sizeof label, nullptr), -1);
+    EXPECT_EQ(describe(path.c_str(), nullptr, sizeof label, &distance), -1);
+    // Without a buffer only the distance is told.
+    distance = 77;
+    EXPECT_EQ(describe(path.c_str(), nullptr, 0, &distance), 1);
+    EXPECT_LE(distance, 20u);
+}
+
+// A label that does not fit is cut where a character begins, and always
+// ends with its NUL.
+TEST_F(IconModuleTest, DescribeCutsALongLabelBetweenCharacters) {
+    std::string list = icon::FormatIconListHeader();
+    const std::string file = icon::DocumentIconExecutable();
+    for (const icon::ImagePrint& image : icon::FileImagePrints(View(file))) {
+        list += icon::FormatIconListLine(image.fingerprint, "页面 page");  // 3 + 3 + 5 bytes
+    }
+    WriteList(list);
+    Load();
+    const struct {
+        uint32_t bytes;
+        std::string label;
+    } cases[] = {{64, "页面 page"}, {12, "页面 page"}, {11, "页面 pag"}, {8, "页面 "}, {7, "页面"},
+                 {6, "页"},         {4, "页"},         {3, ""},          {1, ""}};
+    for (const auto& c : cases) {
+        const Description d = Describe("document-icon.exe", c.bytes);
+        EXPECT_EQ(d.result, 1) << c.bytes;
+        EXPECT_EQ(d.label, c.label) << c.bytes;
+    }
+}
+
+// The export reads the one list CheckIcon reads, once: what it says about
+// the list is said once, by whichever asks first.
+TEST_F(IconModuleTest, DescribeSharesTheListAndItsLines) {
+    WriteList(icon::IconListText() + "not a line at all\n");
+    LogRecorder& recorder = InstallRecorder();
+    IIconDetector* detector = Load();
+    EXPECT_EQ(Describe("document-icon.exe").result, 1);
+    EXPECT_EQ(Ask(detector, "document-icon.exe"), 1);
+    EXPECT_EQ(Describe("document-icon.exe").result, 1);
+    EXPECT_EQ(recorder.Lines(),
+              std::vector<LogLine>{
+                  ListLine(u"iconlist.dat has 1 lines that are no entries; they are skipped.")});
+}
+
+TEST_F(IconModuleTest, DescribeOfAGoodListWritesNothing) {
+    WriteList(icon::IconListText());
+    LogRecorder& recorder = InstallRecorder();
+    Load();
+    EXPECT_EQ(Describe("document-icon.exe").result, 1);
+    EXPECT_EQ(Describe("application-icon.exe").result, 0);
+    EXPECT_EQ(Describe("missing.exe").result, -1);
+    EXPECT_TRUE(recorder.Lines().empty());
+    EXPECT_TRUE(recorder.FactoryCalls().empty());
+}
+
+#if defined(_WIN32)
+// The factory keeps ordinal 1; the export comes after it.
+TEST_F(IconModuleTest, ExportsKeepTheirOrdinals) {
+    Load();
+    const std::wstring dll = (m_pim / "VornDetectIcon.dll").wstring();
+    HMODULE module = GetModuleHandleW(dll.c_str());
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(module, MAKEINTRESOURCEA(1))),
+              m_module->Symbol("CreateObject"));
+    EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(module, MAKEINTRESOURCEA(2))),
+              m_module->Symbol("DescribeIconMatch"));
 }
 #endif
 

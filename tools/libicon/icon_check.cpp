@@ -8,9 +8,9 @@
 
 namespace vorn::icon {
 
-bool ShowsListedIcon(const IconList& list, const vorn::checks::ByteView& file) {
+std::optional<IconMatch> FindListedIcon(const IconList& list, const vorn::checks::ByteView& file) {
     if (list.Empty()) {
-        return false;
+        return std::nullopt;
     }
     // The images one after another in the same memory.
     DecodedPixels decoded;
@@ -20,15 +20,22 @@ bool ShowsListedIcon(const IconList& list, const vorn::checks::ByteView& file) {
         if (!image) {
             continue;
         }
-        if (list.Matches(CellsOf(*image))) {
-            return true;
+        if (std::optional<IconMatch> match = list.FirstMatch(CellsOf(*image))) {
+            return match;
         }
         const std::optional<ImageView> drawing = plates.Without(*image);
-        if (drawing && list.Matches(CellsOf(*drawing))) {
-            return true;
+        if (!drawing) {
+            continue;
+        }
+        if (std::optional<IconMatch> match = list.FirstMatch(CellsOf(*drawing))) {
+            return match;
         }
     }
-    return false;
+    return std::nullopt;
+}
+
+bool ShowsListedIcon(const IconList& list, const vorn::checks::ByteView& file) {
+    return FindListedIcon(list, file).has_value();
 }
 
 }  // namespace vorn::icon

@@ -2,14 +2,26 @@
 // any language and at any size, an icon of the list?
 #pragma once
 
+#include <optional>
+
 #include "checks/byte_view.h"
 #include "icon_list.h"
 
 namespace vorn::icon {
 
-// True when an image of the main icon (main_icon.h) that decodes matches a
-// listed fingerprint, as it is or without the plate it lies on. Images that
-// do not decode are passed over.
+// The first match of an image of the main icon (main_icon.h) that decodes
+// with a listed fingerprint, as the image is or without the plate it lies on;
+// nothing when none matches. Images that do not decode are passed over.
+//
+// First in the check's own order, which stops there: the images as
+// MainIconImages gives them (smallest first), each as it is before without
+// its plate, and for each the list's entries in order (IconList::FirstMatch).
+// So the match is not always the nearest one; finding that would mean
+// decoding and fingerprinting every other image of a file that is already
+// flagged.
+std::optional<IconMatch> FindListedIcon(const IconList& list, const vorn::checks::ByteView& file);
+
+// Is there such a match?
 bool ShowsListedIcon(const IconList& list, const vorn::checks::ByteView& file);
 
 }  // namespace vorn::icon

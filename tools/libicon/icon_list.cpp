@@ -142,11 +142,16 @@ bool IconList::Matches(const Fingerprint& probe) const {
 }
 
 bool IconList::Matches(const Cells& cells) const {
+    return FirstMatch(cells).has_value();
+}
+
+std::optional<IconMatch> IconList::FirstMatch(const Cells& cells) const {
     Fingerprint probe;
     probe.colour = ColourOf(cells);
     bool shaped = false;
-    for (const IconListEntry& entry : m_entries) {
-        if (ColourDistance(entry.fingerprint, probe) > kColourMatchDistance) {
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        const Fingerprint& listed = m_entries[i].fingerprint;
+        if (ColourDistance(listed, probe) > kColourMatchDistance) {
             continue;
         }
         if (!shaped) {
@@ -155,11 +160,12 @@ bool IconList::Matches(const Cells& cells) const {
             probe.strong = shape.strong;
             shaped = true;
         }
-        if (ShapeDistance(entry.fingerprint, probe) <= kShapeMatchDistance) {
-            return true;
+        const int distance = ShapeDistance(listed, probe);
+        if (distance <= kShapeMatchDistance) {
+            return IconMatch{i, distance};
         }
     }
-    return false;
+    return std::nullopt;
 }
 
 std::string FormatIconListHeader() {

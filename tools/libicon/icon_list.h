@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,14 @@ namespace vorn::icon {
 struct IconListEntry {
     Fingerprint fingerprint;
     std::string label;
+};
+
+// The entry of a list that an image matched, and how near: the shape
+// distance (ShapeDistance) between the image and the entry, which is what a
+// match compares with kShapeMatchDistance; 0 to kShapeMatchDistance.
+struct IconMatch {
+    size_t entry = 0;  // its index in Entries()
+    int distance = 0;
 };
 
 class IconList {
@@ -52,6 +61,9 @@ class IconList {
     // Does the fingerprint of the image whose cells these are (CellsOf)?
     // Its shape is worked out only when a listed colour is near enough.
     bool Matches(const Cells& cells) const;
+    // The same, telling the first entry in the list's order that it matches
+    // (not the nearest: the entries after it are not looked at).
+    std::optional<IconMatch> FirstMatch(const Cells& cells) const;
 
   private:
     std::vector<IconListEntry> m_entries;

@@ -23,6 +23,10 @@ fs::path ProgramDir();
 void* OpenLibrary(const fs::path& path, std::string& error);
 // An export by name; null when there is none.
 void* LibrarySymbol(void* library, const char* name);
+// Gives back one reference to a library, taken by OpenLibrary or by the
+// platform layer's LoadModule (each load takes one, as LoadLibraryW and
+// dlopen count them); the last one unloads it.
+void CloseLibrary(void* library);
 
 // Sets stdout and stderr up for bytes written as they are (no line-end
 // translation, UTF-8 on a console), and natively lets a write to a closed

@@ -33,6 +33,10 @@ void* LibrarySymbol(void* library, const char* name) {
     return dlsym(library, name);
 }
 
+void CloseLibrary(void* library) {
+    dlclose(library);
+}
+
 void PrepareOutput() {
     signal(SIGPIPE, SIG_IGN);
 }

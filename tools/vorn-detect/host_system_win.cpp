@@ -38,6 +38,10 @@ void* LibrarySymbol(void* library, const char* name) {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
 
+void CloseLibrary(void* library) {
+    FreeLibrary(static_cast<HMODULE>(library));
+}
+
 void PrepareOutput() {
     // UTF-8 bytes, "\n" as "\n": the same output as on the native target.
     _setmode(_fileno(stdout), _O_BINARY);

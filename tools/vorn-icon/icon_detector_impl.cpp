@@ -1,5 +1,7 @@
 #include "icon_detector_impl.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -94,7 +96,10 @@ const IconList& SharedList() {
     return list;
 }
 
-bool FileShowsListedIcon(const IconList& list, const char16_t* path) {
+// The first listed icon the file at `path` shows, in `match`; false when the
+// file cannot be opened or mapped (but for an empty file, which shows none).
+bool FindInFile(const IconList& list, const char16_t* path,
+                std::optional<vorn::icon::IconMatch>& match) {
     // Declared in the order of opening, so every return closes in reverse.
     vorn::platform::File file = vorn::platform::File::OpenForRead(path);
     if (!file.IsValid()) {
@@ -102,13 +107,34 @@ bool FileShowsListedIcon(const IconList& list, const char16_t* path) {
     }
     vorn::platform::FileMapping mapping = vorn::platform::FileMapping::Create(file);
     if (!mapping.IsValid()) {
-        return false;
+        // An empty file cannot be mapped; its size is asked only then.
+        match.reset();
+        return file.Size() == 0;
     }
     vorn::platform::MappedView view = vorn::platform::MappedView::Map(mapping);
     if (!view.IsValid()) {
         return false;
     }
-    return vorn::icon::ShowsListedIcon(list, vorn::checks::ByteView(view.Data(), view.Size()));
+    match = vorn::icon::FindListedIcon(list, vorn::checks::ByteView(view.Data(), view.Size()));
+    return true;
+}
+
+constexpr int32_t kCannotTell = -1;
+
+// `text` into `out` of `size` bytes (at least 1) with its NUL, up to its
+// first NUL and cut where a character of UTF-8 begins, so that a cut label
+// stays text.
+void CopyLabel(const std::string& text, char* out, uint32_t size) {
+    size_t length = std::min<size_t>(text.find('\0'), text.size());
+    if (length > size - 1) {
+        length = size - 1;
+        // A byte 10xxxxxx continues the character before it.
+        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
+            --length;
+        }
+    }
+    std::memcpy(out, text.data(), length);
+    out[length] = '\0';
 }
 
 }  // namespace
@@ -122,8 +148,42 @@ uint8_t CIconDetectorImpl::CheckIcon(const char16_t* path) {
     // Nothing may leave the call; running out of memory answers "no".
     try {
         const IconList& list = SharedList();
-        return !list.Empty() && FileShowsListedIcon(list, path) ? 1 : 0;
+        std::optional<vorn::icon::IconMatch> match;
+        return !list.Empty() && FindInFile(list, path, match) && match ? 1 : 0;
     } catch (...) {
         return 0;
+    }
+}
+
+int32_t CIconDetectorImpl::DescribeMatch(const char16_t* path, char* label, uint32_t labelBytes,
+                                         uint32_t* distance) {
+    if (distance != nullptr) {
+        *distance = 0;
+    }
+    if (label != nullptr && labelBytes != 0) {
+        label[0] = '\0';
+    }
+    if (path == nullptr || distance == nullptr || (label == nullptr && labelBytes != 0)) {
+        return kCannotTell;
+    }
+    try {
+        const IconList& list = SharedList();
+        std::optional<vorn::icon::IconMatch> match;
+        if (list.Empty()) {
+            return 0;
+        }
+        if (!FindInFile(list, path, match)) {
+            return kCannotTell;
+        }
+        if (!match) {
+            return 0;
+        }
+        if (labelBytes != 0) {
+            CopyLabel(list.Entries()[match->entry].label, label, labelBytes);
+        }
+        *distance = static_cast<uint32_t>(match->distance);
+        return 1;
+    } catch (...) {
+        return kCannotTell;
     }
 }

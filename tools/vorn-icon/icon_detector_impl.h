@@ -15,4 +15,10 @@ class CIconDetectorImpl final : public IIconDetector {
     // for a file that cannot be read, is no PE image or has no icon that
     // decodes, and for a list that is missing or refused).
     uint8_t CheckIcon(const char16_t* path) override;
+
+    // The exported DescribeIconMatch (icon_detector_interface.h): which entry
+    // of the list the file's icon matched, from the same list and the same
+    // search as CheckIcon. Never throws.
+    int32_t DescribeMatch(const char16_t* path, char* label, uint32_t labelBytes,
+                          uint32_t* distance);
 };

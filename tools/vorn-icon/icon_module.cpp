@@ -1,4 +1,4 @@
-// The exported factory of the icon module.
+// The exports of the icon module.
 #include "icon_detector_impl.h"
 #include "icon_detector_interface.h"
 
@@ -15,4 +15,9 @@ int32_t VORN_ICON_CALL CreateObject(IIconDetector** ppObject) {
     }
     *ppObject = &g_detector;
     return 1;
+}
+
+int32_t VORN_ICON_CALL DescribeIconMatch(const char16_t* path, char* label, uint32_t labelBytes,
+                                         uint32_t* distance) {
+    return g_detector.DescribeMatch(path, label, labelBytes, distance);
 }
