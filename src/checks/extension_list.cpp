@@ -119,22 +119,30 @@ bool ExtensionList::IsDecoyExtension(const char16_t* path) {
     if (path == nullptr) {
         return false;
     }
-    const std::u16string_view text(path);
     // The last two dots of the whole path, folders included.
+    const std::u16string_view inner = InnerExtension(path);
+    if (inner.empty()) {
+        return false;
+    }
+    return std::any_of(
+        m_vecExtensions.begin(), m_vecExtensions.end(),
+        [inner](const std::u16string& entry) { return EqualsIgnoringAsciiCase(entry, inner); });
+}
+
+std::u16string_view InnerExtension(std::u16string_view text) {
     const size_t last = text.rfind(u'.');
     if (last == std::u16string_view::npos || last == 0) {
-        return false;
+        return {};
     }
     const size_t prev = text.rfind(u'.', last - 1);
     if (prev == std::u16string_view::npos) {
-        return false;
+        return {};
     }
-    // From the second-to-last dot up to, not including, the last one.
-    const std::u16string_view inner = text.substr(prev, last - prev);
-    for (const std::u16string& entry : m_vecExtensions) {
-        if (EqualsIgnoringAsciiCase(entry, inner)) {
-            return true;
-        }
-    }
-    return false;
+    return text.substr(prev, last - prev);
+}
+
+bool IsBuiltInDecoyExtension(std::u16string_view extension) {
+    return std::any_of(
+        std::begin(kDefaultExtensions), std::end(kDefaultExtensions),
+        [extension](const char16_t* entry) { return EqualsIgnoringAsciiCase(entry, extension); });
 }
