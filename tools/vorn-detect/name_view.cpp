@@ -236,10 +236,14 @@ bool NeededHere(const std::u32string& text, size_t i) {
 }
 
 // Whether the look-alike dot at `i` draws an extension: an extension's
-// letters follow it up to the name's last dot or its end.
+// letters follow it, then nothing but blanks up to the name's last dot or its
+// end.
 bool DrawsExtension(const std::u32string& text, size_t i) {
     const size_t lastDot = text.rfind(U'.');
-    const size_t end = lastDot != std::u32string::npos && lastDot > i ? lastDot : text.size();
+    size_t end = lastDot != std::u32string::npos && lastDot > i ? lastDot : text.size();
+    while (end > i + 1 && KindOfNameChar(text[end - 1]) == NameCharKind::kSpace) {
+        --end;
+    }
     return IsDrawnExtension(std::u32string_view(text), i + 1, end);
 }
 
