@@ -370,6 +370,27 @@ INSTANTIATE_TEST_SUITE_P(
         OrdinaryCase{"OverrideThatChangesNothing", u"a\u202Eb\u202C.txt"},
         OrdinaryCase{"OverrideOverTheStemOnly", u"report\u202Efdp\u202C.exe"}));
 
+// Where the two implementations draw numbers differently. By the
+// bidirectional algorithm (FriBidi) European digits after Arabic letters are
+// Arabic numbers, and a hyphen between two of them stays a neutral (W4 joins
+// a separator to European numbers only), drawn right to left: "03-2024".
+// Wine's Uniscribe keeps a '-' or '+' between two Arabic numbers with them,
+// as one number drawn left to right: "2024-03". The finding is the same on
+// both.
+TEST(NameViewTest, ADateAfterArabicLettersIsDrawnTheWayEachTargetDrawsIt) {
+    const std::optional<NameEvidence> evidence =
+        AnalyzeName(u"\u062A\u0642\u0631\u064A\u0631 2024-03\u202Efdp.exe");
+    ASSERT_TRUE(evidence.has_value());
+#ifdef _WIN32
+    const std::string date = "2024-03";
+#else
+    const std::string date = "03-2024";
+#endif
+    EXPECT_EQ(evidence->shown, "exe.pdf" + date + " \u0631\u064A\u0631\u0642\u062A");
+    EXPECT_EQ(evidence->realExtension, ".exe");
+    EXPECT_EQ(evidence->signs, (std::vector<NameSign>{{kBidi, 0x202E, 13, 1}}));
+}
+
 TEST(NameViewTest, UnpairedSurrogatesAreCharactersOfTheirOwn) {
     // A low surrogate before a high one, drawn the other way round by the
     // override: each is shown as U+FFFD, never as the pair they would make.

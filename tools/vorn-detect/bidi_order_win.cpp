@@ -36,21 +36,29 @@ std::optional<std::vector<BYTE>> Levels(const std::u32string& text) {
         }
         pointOfUnit.push_back(i);
     }
-    if (units.size() > static_cast<size_t>(INT32_MAX / 2)) {
+    if (units.size() > static_cast<size_t>(INT32_MAX / 8)) {
         return std::nullopt;
     }
     const int count = static_cast<int>(units.size());
-    // Never more items than units; ScriptItemize wants room for two at least,
-    // and one more for the end.
-    const int maxItems = std::max(count, 2);
-    std::vector<SCRIPT_ITEM> items(static_cast<size_t>(maxItems) + 1);
     SCRIPT_CONTROL control = {};
     SCRIPT_STATE state = {};
     state.uBidiLevel = 0;  // a left-to-right paragraph
+    // An item per unit is the most the text can make, but ScriptItemize may
+    // want room beyond that (Wine asks for one more than it fills): grow
+    // while it says the room is too small.
+    std::vector<SCRIPT_ITEM> items;
     int itemCount = 0;
-    if (FAILED(ScriptItemize(units.c_str(), count, maxItems, &control, &state, items.data(),
-                             &itemCount)) ||
-        itemCount < 0 || itemCount > maxItems) {
+    HRESULT result = E_OUTOFMEMORY;
+    for (int maxItems = count + 2; result == E_OUTOFMEMORY && maxItems <= 4 * count + 16;
+         maxItems *= 2) {
+        items.assign(static_cast<size_t>(maxItems) + 1, SCRIPT_ITEM{});
+        result = ScriptItemize(units.c_str(), count, maxItems, &control, &state, items.data(),
+                               &itemCount);
+        if (SUCCEEDED(result) && (itemCount < 0 || itemCount > maxItems)) {
+            return std::nullopt;
+        }
+    }
+    if (FAILED(result)) {
         return std::nullopt;
     }
     std::vector<BYTE> levels(text.size(), 0);
