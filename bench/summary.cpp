@@ -202,6 +202,14 @@ void SummaryReporter::PrintSummary() const {
                     Verdict(ratio <= 2.0));
     }
 
+    const Result* ordinaryName = Find("BM_AnalyzeOrdinaryName");
+    const Result* overriddenName = Find("BM_AnalyzeOverriddenName");
+    if (ordinaryName != nullptr && overriddenName != nullptr) {
+        std::printf("  %-40s %7.1f ns     with an override %7.1f ns  (%.1fx)\n",
+                    "name analysis, an ordinary name", ordinaryName->seconds * 1e9,
+                    overriddenName->seconds * 1e9, overriddenName->seconds / ordinaryName->seconds);
+    }
+
     const Result* unwanted = Find("BM_LogUnwantedLine");
     const Result* wanted = Find("BM_LogWantedLine");
     if (unwanted != nullptr && wanted != nullptr) {

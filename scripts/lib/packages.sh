@@ -19,6 +19,7 @@ VORN_PACKAGES=(
     "llvm:/usr/bin/llvm-symbolizer"
     "libstb-dev:/usr/include/stb/stb_image.h"
     "libbenchmark-dev:/usr/include/benchmark/benchmark.h"
+    "libfribidi-dev:/usr/include/fribidi/fribidi.h"
     ${VORN_EXTRA_PACKAGES[@]+"${VORN_EXTRA_PACKAGES[@]}"}
 )
 

@@ -121,17 +121,23 @@ bool ExtensionList::IsDecoyExtension(const char16_t* path) {
     if (path == nullptr) {
         return false;
     }
-    const std::u16string_view text(path);
     // The last two dots of the whole path, folders included.
-    const std::optional<vorn::checks::DotPair> dots = vorn::checks::FindLastTwoDots(text);
-    if (!dots) {
+    const std::u16string_view inner = InnerExtension(path);
+    if (inner.empty()) {
         return false;
     }
-    const std::u16string_view inner = dots->Inner(text);
-    for (const std::u16string& entry : m_vecExtensions) {
-        if (EqualsIgnoringAsciiCase(entry, inner)) {
-            return true;
-        }
-    }
-    return false;
+    return std::any_of(
+        m_vecExtensions.begin(), m_vecExtensions.end(),
+        [inner](const std::u16string& entry) { return EqualsIgnoringAsciiCase(entry, inner); });
+}
+
+std::u16string_view InnerExtension(std::u16string_view text) {
+    const std::optional<vorn::checks::DotPair> dots = vorn::checks::FindLastTwoDots(text);
+    return dots ? dots->Inner(text) : std::u16string_view();
+}
+
+bool IsBuiltInDecoyExtension(std::u16string_view extension) {
+    return std::any_of(
+        std::begin(kDefaultExtensions), std::end(kDefaultExtensions),
+        [extension](const char16_t* entry) { return EqualsIgnoringAsciiCase(entry, extension); });
 }

@@ -4,7 +4,17 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+// The text of `text` from its second-to-last dot up to, not including, its
+// last dot (".jpg" of "a.jpg.exe"; "." when the two dots are adjacent); empty
+// when it holds fewer than two dots.
+std::u16string_view InnerExtension(std::u16string_view text);
+
+// True when `extension` is one of the built-in decoy extensions, the list
+// that applies without a list file (ASCII letters compared without case).
+bool IsBuiltInDecoyExtension(std::u16string_view extension);
 
 class ExtensionList {
   public:
