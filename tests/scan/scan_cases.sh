@@ -469,6 +469,36 @@ case_install_icon_module() {
 2	samples/document-icon.exe" ] || fail "icon answers: $out"
 }
 
+# Every sample, with the install's icon module: each finding has its
+# evidence, and there is evidence of nothing that was not found. The bound
+# sample's offset is that of the second image's "MZ".
+case_evidence() {
+    suite_with_icon_module
+    local out line found kind
+    out=$(run "suite/vorn-detect$exe" --format json --separator / samples)
+    [ $? -eq 1 ] || fail "the samples gave no finding: $out"
+    [ "$(printf '%s\n' "$out" | grep -c .)" -eq "$(run "$bin/vorn-samples$exe" --list | grep -c .)" ] ||
+        fail "not one record per sample: $out"
+    while IFS= read -r line; do
+        found=${line#*\"found\":[}
+        found=${found%%]*}
+        for kind in ext icon ep bind name; do
+            case "$found" in *"\"$kind\""*) want=yes ;; *) want=no ;; esac
+            case "$line" in *"\"evidence\":{"*"\"$kind\":{"*) got=yes ;; *) got=no ;; esac
+            [ $want = $got ] || fail "$kind found: $want, its evidence: $got: $line"
+        done
+    done <<<"$out"
+    local offset
+    offset=$(printf '%s\n' "$out" | sed -n 's/.*"path":"samples\/bound.exe".*"bind":{"offset":\([0-9]*\),.*/\1/p')
+    [ -n "$offset" ] || fail "no offset for the bound sample: $out"
+    [ "$(dd if=samples/bound.exe bs=1 skip="$offset" count=2 2>/dev/null)" = MZ ] ||
+        fail "no MZ at the bound sample's offset $offset"
+    printf '%s\n' "$out" | grep -q '"path":"samples/entry-in-second-section.exe".*"ep":{"pe":true,' ||
+        fail "the ep sample's evidence: $out"
+    printf '%s\n' "$out" | grep -q '"path":"samples/notes.txt","result":0,"found":\[\]}' ||
+        fail "evidence for a file with no finding: $out"
+}
+
 # --explain: the lines of each file under it, through the tap of the install's
 # Vobrin.dll, whatever level its settings file writes to its log file; across
 # worker processes.

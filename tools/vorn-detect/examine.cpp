@@ -6,10 +6,12 @@
 #include "checks/byte_view.h"
 #include "file_evidence.h"
 #include "held_file.h"
+#include "icon_evidence.h"
 #include "install/install_dirs.h"
 #include "log_tap.h"
 #include "mapping_guard.h"
 #include "module_lines.h"
+#include "name_view.h"
 #include "platform/platform.h"
 #include "text.h"
 #include "vorn/detect_faker.h"
@@ -48,8 +50,14 @@ LineMeaning FirstFailure(const std::vector<LogLine>& lines, int32_t selection, u
 // natively, guarded against a mapping cut short). False when a bit found
 // has no evidence in the file as it is now: it changed after the module read
 // it, or can no longer be read.
-bool GatherEvidence(const std::u16string& modulePath, Outcome& outcome) {
+bool GatherEvidence(const std::u16string& modulePath, IconEvidenceSource& icons,
+                    Outcome& outcome) {
     Evidence& evidence = outcome.evidence;
+    // Only an icon module that tells gives evidence of bit 2; one that does
+    // not leaves the bit without it.
+    if ((outcome.bits & DF_ICON) != 0) {
+        evidence.icon = icons.Describe(modulePath);
+    }
     if ((outcome.bits & DF_EXTENSION) != 0) {
         evidence.ext = ExtensionEvidence(modulePath);
         if (!evidence.ext) {
@@ -148,6 +156,22 @@ IconState Examiner::IconStateWithoutLines(std::string& message) const {
 }
 
 Outcome Examiner::Examine(const NativePath& native, const std::u16string& modulePath) {
+    // The name is looked at first: it needs no file, and what it shows
+    // holds even when the file cannot be read.
+    std::optional<NameEvidence> name;
+    if ((m_settings.selection & kNameBit) != 0) {
+        name = AnalyzeName(LastPathComponent(modulePath));
+    }
+    Outcome outcome = ExamineFile(native, modulePath);
+    if (name) {
+        outcome.examined = true;
+        outcome.bits |= kNameBit;
+        outcome.evidence.name = std::move(name);
+    }
+    return outcome;
+}
+
+Outcome Examiner::ExamineFile(const NativePath& native, const std::u16string& modulePath) {
     HeldFile held;
     std::string message;
     Reason reason = held.Open(native, message);
@@ -160,12 +184,18 @@ Outcome Examiner::Examine(const NativePath& native, const std::u16string& module
     if (watch && !held.State(before)) {
         return Outcome::NotExamined(Reason::kOpenFailed, "cannot read the file's state");
     }
+    Outcome outcome;
+    if ((m_settings.selection & kModuleBits) == 0) {
+        // Only the name is asked about: the file is there, and that is all
+        // the module would be needed for.
+        outcome.examined = true;
+        return outcome;
+    }
     reason = held.CheckMappable(size, message);
     if (reason != Reason::kNone) {
         return Outcome::NotExamined(reason, message);
     }
 
-    Outcome outcome;
     std::vector<LogLine> lines;
     bool truncated = false;
     bool evidenceRead = false;
@@ -175,7 +205,7 @@ Outcome Examiner::Examine(const NativePath& native, const std::u16string& module
         outcome.bits = m_detector->Detect(reinterpret_cast<const VornChar*>(modulePath.c_str()),
                                           m_settings.selection);
         CollectLinesOfThisThread(nullptr);
-        evidenceRead = GatherEvidence(modulePath, outcome);
+        evidenceRead = GatherEvidence(modulePath, m_iconEvidence, outcome);
         truncated = guard.SawTruncation();
     }
     outcome.examined = true;

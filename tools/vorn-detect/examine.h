@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "icon_evidence.h"
 #include "module_host.h"
 #include "module_lines.h"
 #include "native_path.h"
@@ -51,6 +52,8 @@ class Examiner {
     Outcome Examine(const NativePath& native, const std::u16string& modulePath);
 
   private:
+    // The module's checks of the file, without the name.
+    Outcome ExamineFile(const NativePath& native, const std::u16string& modulePath);
     IconState IconStateWithoutLines(std::string& message) const;
 
     ModuleHost m_host;
@@ -60,6 +63,8 @@ class Examiner {
     // A failure the module says once and that holds for every later file
     // (the icon module's list); none while check is 0.
     LineMeaning m_lasting;
+    // Declared after the host: the icon module's reference goes first.
+    IconEvidenceSource m_iconEvidence;
 };
 
 }  // namespace vorn::scan
