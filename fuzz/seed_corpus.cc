@@ -221,6 +221,34 @@ std::vector<Seed> IconImages() {
 }
 
 // The worker protocol's three messages, as frame bodies.
+// File names as UTF-16LE bytes: disguised ones and ordinary ones of several
+// scripts.
+std::vector<Seed> FileNames() {
+    const std::pair<const char*, std::u16string_view> names[] = {
+        {"override", u"invoice\u202Efdp.exe"},
+        {"embedding", u"a\u202Bb\u202Cc.pdf.exe"},
+        {"isolate", u"x\u2067y\u2069.txt"},
+        {"look_alike_dot", u"photo\u2024jpg.exe"},
+        {"padding", u"report.pdf                              .exe"},
+        {"zero_width", u"invoice\u200B.pdf.exe"},
+        {"arabic", u"\u062A\u0642\u0631\u064A\u0631 2024.pdf"},
+        {"hebrew", u"\u05D3\u05D5\u05D7.docx"},
+        {"persian_zwnj", u"\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645.txt"},
+        {"japanese", u"\u6674\u308C\u3002\u30E1\u30E2.txt"},
+        {"emoji_zwj", u"\U0001F468\u200D\U0001F469.png"},
+    };
+    std::vector<Seed> seeds;
+    for (const auto& [label, name] : names) {
+        std::string bytes;
+        for (char16_t unit : name) {
+            bytes += static_cast<char>(unit & 0xFF);
+            bytes += static_cast<char>(unit >> 8);
+        }
+        seeds.push_back({label, bytes});
+    }
+    return seeds;
+}
+
 std::vector<Seed> ProtocolBodies() {
     namespace protocol = vorn::scan::protocol;
     protocol::Hello hello;
@@ -281,5 +309,6 @@ int main(int argc, char** argv) {
     WriteSeeds(out / "icon_resources", IconFiles());
     WriteSeeds(out / "icon_image", IconImages());
     WriteSeeds(out / "scan_protocol", ProtocolBodies());
+    WriteSeeds(out / "name_view", FileNames());
     return 0;
 }

@@ -43,6 +43,14 @@ for selection in ext ep,bind all; do
     [ $win_status -eq $native_status ] ||
         fail "exit status $win_status on Windows, $native_status native (--select $selection)"
 done
+# The evidence of every finding, the names as shown included, alike.
+"$root/cmake/wine-run" "$win/install/vorn-detect.exe" --format json --separator / --label samples \
+    samples-windows >windows.json
+VORN_REGISTRY_ROOT=$scratch/registry "$native/install/vorn-detect" --format json \
+    --label samples samples-native >native.json
+grep -q '"evidence":{"name":{"shown":"invoiceexe.pdf"' native.json ||
+    fail "no name evidence for the reversed sample: $(cat native.json)"
+diff windows.json native.json >&2 || fail "the scanners' evidence disagrees"
 # scripts/scan, with more operands than a Windows command line holds: one
 # record each, the same on both targets.
 mkdir many

@@ -50,8 +50,7 @@ LineMeaning FirstFailure(const std::vector<LogLine>& lines, int32_t selection, u
 // natively, guarded against a mapping cut short). False when a bit found
 // has no evidence in the file as it is now: it changed after the module read
 // it, or can no longer be read.
-bool GatherEvidence(const std::u16string& modulePath, IconEvidenceSource& icons,
-                    Outcome& outcome) {
+bool GatherEvidence(const std::u16string& modulePath, IconEvidenceSource& icons, Outcome& outcome) {
     Evidence& evidence = outcome.evidence;
     // Only an icon module that tells gives evidence of bit 2; one that does
     // not leaves the bit without it.

@@ -1,7 +1,8 @@
 // vorn-samples DIR: writes the bundled sample files into DIR (created if
 // needed; files of the same names are replaced, nothing else is touched).
 // vorn-samples --list: prints, per sample, the answer Detect(DF_ALL) should
-// give, its name and what it shows, tab-separated.
+// give, its name (escaped as the scanner's tsv escapes it) and what it shows,
+// tab-separated.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <io.h>
 #endif
 
+#include "escape.h"
 #include "samples.h"
 
 namespace fs = std::filesystem;
@@ -29,7 +31,9 @@ int List() {
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
     for (const vorn::samples::Sample& sample : vorn::samples::AllSamples()) {
-        std::printf("%d\t%s\t%s\n", sample.expected, sample.name, sample.shows);
+        // The name as the scanner's tsv shows it, so that the two compare.
+        std::printf("%d\t%s\t%s\n", sample.expected, vorn::scan::EscapeForTsv(sample.name).c_str(),
+                    sample.shows);
     }
     return 0;
 }
@@ -43,7 +47,8 @@ int Write(const fs::path& dir) {
     }
     for (const vorn::samples::Sample& sample : vorn::samples::AllSamples()) {
         const std::string bytes = sample.bytes();
-        const fs::path path = dir / fs::path(sample.name).make_preferred();
+        // The names are UTF-8, whatever the system's code page.
+        const fs::path path = dir / fs::u8path(sample.name).make_preferred();
         fs::create_directories(path.parent_path(), ec);
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -60,11 +60,19 @@ const std::vector<Sample>& AllSamples() {
         {"entry-in-second-section.exe", 4, "the entry point lies in the second section (ep)",
          &EntryInSecondSection},
         {"invoice.pdf.exe", 1, "a program named as a PDF document (ext)", &Clean},
+        {"invoice\u202Efdp.exe", 0,
+         "a program whose name shows as invoiceexe.pdf: a right-to-left override turns its end "
+         "around (name, the scanner's own finding)",
+         &Clean},
         {"my.docs/setup.exe", 0,
          "a dot in the folder's name, one in the file's: no inner extension", &Clean},
         {"notes.txt", 0, "a text file: nothing found", &Text},
         {"old.doc.d/setup", 1, "the last two dots of the path enclose \".doc\" (ext)", &Clean},
         {"photo.jpg.png", 1, "a picture named with two picture extensions (ext)", &Picture},
+        {"photo\u2024jpg.exe", 0,
+         "a program whose name draws a .jpg with a one dot leader, not a dot (name, the "
+         "scanner's own finding)",
+         &Clean},
     };
     return kSamples;
 }
