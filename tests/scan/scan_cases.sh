@@ -499,6 +499,40 @@ case_evidence() {
         fail "evidence for a file with no finding: $out"
 }
 
+# The name as a person sees it: its own finding (16), selectable alone, found
+# even where the file cannot be opened, counted in the summary and the exit
+# status; ordinary names of other scripts are not findings.
+case_name() {
+    mkdir names
+    local rlo=$'\u202e' dots=$'\u2024'
+    cp samples/clean.exe "names/invoice${rlo}fdp.exe"
+    cp samples/clean.exe "names/photo${dots}jpg.exe"
+    cp samples/clean.exe "names/تقرير المبيعات 2024.pdf"
+    cp samples/clean.exe "names/דוח שנתי.docx"
+    cp samples/clean.exe "names/晴れ。メモ.txt"
+    expect 1 "16	names/invoice\u202efdp.exe
+16	names/photo${dots}jpg.exe
+0	names/דוח שנתי.docx
+0	names/تقرير المبيعات 2024.pdf
+0	names/晴れ。メモ.txt" --format tsv --separator / --select name names
+    expect 1 "16	names/invoice\u202efdp.exe" --format tsv --select 16 "names/invoice${rlo}fdp.exe"
+    expect 1 "result  found             path
+    16  name              names/invoice\u202efdp.exe
+        name: shown as \"invoiceexe.pdf\", which shows .pdf where the real extension is .exe; right-to-left override (U+202E) at 7
+1 file examined, 1 flagged (ext 0, icon 0, ep 0, bind 0, name 1)" --select ext,ep,bind,name "names/invoice${rlo}fdp.exe"
+    # A name given for no file is no finding: there is no file to name.
+    expect 2 "-	names/gone\\u202efdp.exe	not-found	$(err 2 'No such file or directory')" \
+        --format tsv --select ext,ep,bind,name "names/gone${rlo}fdp.exe"
+    windows && [ "$(id -u)" -eq 0 ] && return 0
+    # A file the scanner cannot open keeps the finding of its name.
+    cp samples/clean.exe "names/locked${rlo}fdp.exe"
+    chmod 000 "names/locked${rlo}fdp.exe"
+    unreadable_scanner --format tsv --select ext,ep,bind,name "names/locked${rlo}fdp.exe" >out 2>err
+    [ $? -eq 1 ] || fail "a locked file with a reversed name: status $?: $(cat err)"
+    [ "$(normalize <out)" = "16	names/locked\u202efdp.exe	permission	$(err 5 'Permission denied')" ] ||
+        fail "a locked file with a reversed name: $(cat out)"
+}
+
 # --explain: the lines of each file under it, through the tap of the install's
 # Vobrin.dll, whatever level its settings file writes to its log file; across
 # worker processes.
