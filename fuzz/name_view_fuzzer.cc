@@ -18,20 +18,6 @@ namespace {
 // File names are short; longer inputs teach the analysis nothing new.
 constexpr size_t kMaxInput = 1 << 12;
 
-std::u32string Characters(std::u16string_view units) {
-    std::u32string text;
-    for (size_t i = 0; i < units.size(); ++i) {
-        char32_t c = units[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00u);
-            ++i;
-        }
-        text += c;
-    }
-    return text;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -51,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     FUZZ_CHECK(!evidence->signs.empty());
-    const std::u32string text = Characters(name);
+    const std::u32string text = vorn::text::CodePoints(name);
     size_t end = 0;
     for (const vorn::scan::NameSign& sign : evidence->signs) {
         FUZZ_CHECK(sign.at >= end && sign.count >= 1);

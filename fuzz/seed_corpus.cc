@@ -23,6 +23,7 @@
 #include "protocol.h"
 #include "resource_section.h"
 #include "support/inputs.h"
+#include "utf8.h"
 
 namespace {
 
@@ -239,12 +240,7 @@ std::vector<Seed> FileNames() {
     };
     std::vector<Seed> seeds;
     for (const auto& [label, name] : names) {
-        std::string bytes;
-        for (char16_t unit : name) {
-            bytes += static_cast<char>(unit & 0xFF);
-            bytes += static_cast<char>(unit >> 8);
-        }
-        seeds.push_back({label, bytes});
+        seeds.push_back({label, vorn::text::Utf16LeBytes(name)});
     }
     return seeds;
 }

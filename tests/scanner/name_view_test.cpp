@@ -409,22 +409,6 @@ TEST(NameViewTest, UnpairedSurrogatesAreCharactersOfTheirOwn) {
     EXPECT_EQ(loneEvidence->signs, (std::vector<NameSign>{{kInvisible, 0x200B, 2, 1}}));
 }
 
-// The characters of a name: a pair of units is one, an unpaired surrogate one
-// of its own.
-std::u32string Characters(std::u16string_view units) {
-    std::u32string text;
-    for (size_t i = 0; i < units.size(); ++i) {
-        char32_t c = units[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00u);
-            ++i;
-        }
-        text += c;
-    }
-    return text;
-}
-
 // Every prefix of every disguised name, surrogate pairs cut in two included:
 // a finding has signs, each over characters of its own kind inside the name,
 // in the order of their place.
@@ -438,7 +422,7 @@ TEST(NameViewTest, EveryPrefixOfADisguisedNameGivesSignsInsideIt) {
             }
             SCOPED_TRACE(std::string(c.label) + ", " + std::to_string(length) + " units");
             ASSERT_FALSE(evidence->signs.empty());
-            const std::u32string text = Characters(prefix);
+            const std::u32string text = vorn::text::CodePoints(prefix);
             size_t end = 0;
             for (const NameSign& sign : evidence->signs) {
                 EXPECT_GE(sign.at, end);

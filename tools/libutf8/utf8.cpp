@@ -139,4 +139,30 @@ Utf8Step ReadUtf8(std::string_view text, size_t at) {
     return {Utf8Step::kChar, code, extra + 1};
 }
 
+std::u32string CodePoints(std::u16string_view units) {
+    std::u32string text;
+    text.reserve(units.size());
+    for (size_t i = 0; i < units.size(); ++i) {
+        const char32_t unit = units[i];
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] < 0xE000) {
+            text += 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00u);
+            ++i;
+        } else {
+            text += unit;
+        }
+    }
+    return text;
+}
+
+std::string Utf16LeBytes(std::u16string_view units) {
+    std::string bytes;
+    bytes.reserve(units.size() * 2);
+    for (const char16_t unit : units) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
 }  // namespace vorn::text

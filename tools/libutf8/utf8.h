@@ -20,6 +20,13 @@ char* Utf16ToUtf8(std::u16string_view text, char* out);
 // UTF-8 to UTF-16; false (and `out` unspecified) for bytes that are not UTF-8.
 bool Utf8ToUtf16(std::string_view text, std::u16string& out);
 
+// The code points of UTF-16: a pair of units is one; an unpaired surrogate
+// stays a character of its own.
+std::u32string CodePoints(std::u16string_view units);
+
+// The units of UTF-16 as bytes, little-endian.
+std::string Utf16LeBytes(std::u16string_view units);
+
 // UTF-16 to generalised UTF-8: an unpaired surrogate keeps its unit.
 std::string Utf16ToGeneralisedUtf8(std::u16string_view text);
 // Generalised UTF-8 to UTF-16; false for bytes that are not of that form.

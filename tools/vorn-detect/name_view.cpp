@@ -31,24 +31,6 @@ bool IsSurrogate(char32_t c) {
     return c >= 0xD800 && c <= 0xDFFF;
 }
 
-// A pair of units is one code point; an unpaired surrogate stays a character
-// of its own.
-std::u32string CodePoints(std::u16string_view units) {
-    std::u32string text;
-    text.reserve(units.size());
-    for (size_t i = 0; i < units.size(); ++i) {
-        const char32_t unit = units[i];
-        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] < 0xE000) {
-            text += 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00u);
-            ++i;
-        } else {
-            text += unit;
-        }
-    }
-    return text;
-}
-
 // UTF-16 of code points; an unpaired surrogate becomes U+FFFD, so that two of
 // them drawn side by side never pair.
 std::u16string Utf16Of(std::u32string_view text) {
@@ -300,7 +282,7 @@ std::optional<NameEvidence> AnalyzeName(std::u16string_view fileName) {
     if (IsPlainAscii(fileName) && !FindPadding(fileName, nullptr)) {
         return std::nullopt;
     }
-    const std::u32string text = CodePoints(fileName);
+    const std::u32string text = vorn::text::CodePoints(fileName);
     std::vector<NameSign> signs;
     // What draws nothing: the bidirectional controls, and the invisible
     // characters no script needs where they stand.
