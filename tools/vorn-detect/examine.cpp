@@ -204,7 +204,7 @@ Outcome Examiner::ExamineFile(const NativePath& native, const std::u16string& mo
         outcome.bits = m_detector->Detect(reinterpret_cast<const VornChar*>(modulePath.c_str()),
                                           m_settings.selection);
         CollectLinesOfThisThread(nullptr);
-        evidenceRead = GatherEvidence(modulePath, m_iconEvidence, outcome);
+        evidenceRead = !m_settings.evidence || GatherEvidence(modulePath, m_iconEvidence, outcome);
         truncated = guard.SawTruncation();
     }
     outcome.examined = true;

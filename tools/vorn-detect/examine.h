@@ -21,6 +21,9 @@ namespace fs = std::filesystem;
 struct ExamineSettings {
     int32_t selection = -1;
     bool explain = false;  // keep every log line of each file
+    // Read the evidence of the module's bits (the report shows it); the
+    // name's finding is made either way.
+    bool evidence = true;
 };
 
 // Whether the icon check can answer, as far as the scanner can tell.

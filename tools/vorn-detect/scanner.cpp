@@ -62,12 +62,24 @@ bool ModuleToLoad(const Options& options, fs::path& path, std::string& shown) {
     return true;
 }
 
+// Plain tsv shows no evidence: its files are spared the reading of it.
+bool ReportShowsEvidence(const Options& options) {
+    return options.format != Format::kTsv || options.explain;
+}
+
+ExamineSettings ExamineSettingsOf(const Options& options) {
+    return {options.selection, options.explain, ReportShowsEvidence(options)};
+}
+
 // What a worker is started with: the settings that shape an examination.
 std::vector<std::string> WorkerArguments(const Options& options, const std::string& module) {
     std::vector<std::string> arguments = {"--select", std::to_string(options.selection), "--module",
                                           module};
     if (options.explain) {
         arguments.push_back("--explain");
+    }
+    if (!ReportShowsEvidence(options)) {
+        arguments.insert(arguments.end(), {"--format", "tsv"});
     }
     return arguments;
 }
@@ -82,7 +94,7 @@ int RunWorkerProcess(const Options& options) {
     fs::path module;
     std::string shown;
     ModuleToLoad(options, module, shown);
-    return RunWorker(ends, module, shown, {options.selection, options.explain});
+    return RunWorker(ends, module, shown, ExamineSettingsOf(options));
 }
 
 }  // namespace
@@ -140,7 +152,7 @@ int RunScanner(const std::vector<std::string>& args) {
     }
     Source source(sourceSettings, std::move(operands), std::move(lists));
 
-    settings.examine = {options.selection, options.explain};
+    settings.examine = ExamineSettingsOf(options);
     settings.inProcess = options.inProcess;
     settings.jobs = options.jobs;
     if (settings.jobs == 0) {
