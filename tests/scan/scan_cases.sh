@@ -611,6 +611,11 @@ case_workers() {
 0	w/e.exe" --format tsv --separator / --timeout 2 $how w
         rm -f w/d.hang.exe.pid
     done
+    # A name that is a finding stays one when the worker dies over its file.
+    mkdir r
+    cp samples/clean.exe "r/x.crash"$'\u202e'"fdp.exe"
+    expect 1 "16	r/x.crash\u202efdp.exe	worker-failed	the worker ended while examining it: $crashed" \
+        --format tsv --separator / r
     # Killed from outside while it examines a file.
     mkdir k
     for name in a.exe b.hang.exe c.exe; do cp samples/clean.exe "k/$name"; done

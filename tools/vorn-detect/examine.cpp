@@ -154,18 +154,20 @@ IconState Examiner::IconStateWithoutLines(std::string& message) const {
     return IconState::kUnavailable;
 }
 
-Outcome Examiner::Examine(const NativePath& native, const std::u16string& modulePath) {
-    // The name is looked at first: it needs no file, and what it shows
-    // holds even when the file cannot be read.
-    std::optional<NameEvidence> name;
-    if ((m_settings.selection & kNameBit) != 0) {
-        name = AnalyzeName(LastPathComponent(modulePath));
-    }
-    Outcome outcome = ExamineFile(native, modulePath);
+Outcome WithNameFinding(const std::u16string& modulePath, Outcome outcome) {
+    std::optional<NameEvidence> name = AnalyzeName(LastPathComponent(modulePath));
     if (name) {
         outcome.examined = true;
         outcome.bits |= kNameBit;
         outcome.evidence.name = std::move(name);
+    }
+    return outcome;
+}
+
+Outcome Examiner::Examine(const NativePath& native, const std::u16string& modulePath) {
+    Outcome outcome = ExamineFile(native, modulePath);
+    if ((m_settings.selection & kNameBit) != 0) {
+        outcome = WithNameFinding(modulePath, std::move(outcome));
     }
     return outcome;
 }

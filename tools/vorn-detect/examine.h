@@ -38,6 +38,11 @@ struct ExaminerStart {
     std::string iconMessage;  // why the icon check cannot answer
 };
 
+// `outcome` with the finding of the file's name (bit 16) added when the name
+// is one: the name needs no file, and what it shows holds whatever became of
+// the examination of the file.
+Outcome WithNameFinding(const std::u16string& modulePath, Outcome outcome);
+
 class Examiner {
   public:
     Examiner() = default;

@@ -67,6 +67,7 @@ int Run(const RunSettings& settings, Source& source,
         pool = std::make_unique<WorkerPool>(
             settings.jobs, settings.workerArguments,
             std::chrono::duration_cast<std::chrono::milliseconds>(settings.timeout),
+            (settings.examine.selection & kNameBit) != 0,
             [&window](uint64_t sequence, Outcome outcome) {
                 window.Complete(sequence, std::move(outcome));
             });

@@ -16,11 +16,18 @@ constexpr size_t kInFlightBytes = 32 * 1024;
 }  // namespace
 
 WorkerPool::WorkerPool(unsigned count, std::vector<std::string> arguments,
-                       std::chrono::milliseconds timeout, CompleteFn complete)
+                       std::chrono::milliseconds timeout, bool names, CompleteFn complete)
     : m_count(count == 0 ? 1 : count),
       m_arguments(std::move(arguments)),
       m_timeout(timeout),
+      m_names(names),
       m_complete(std::move(complete)) {}
+
+void WorkerPool::Failed(const Job& job, std::string why) {
+    Outcome outcome = Outcome::NotExamined(Reason::kWorkerFailed, std::move(why));
+    m_complete(job.sequence,
+               m_names ? WithNameFinding(job.modulePath, std::move(outcome)) : std::move(outcome));
+}
 
 WorkerPool::~WorkerPool() {
     Abort();
@@ -185,9 +192,7 @@ void WorkerPool::Serve(Channel& channel) {
                     }
                     job = std::move(pending.front());
                     pending.pop_front();
-                    m_complete(job.sequence,
-                               Outcome::NotExamined(Reason::kWorkerFailed,
-                                                    "cannot start a worker: " + start.error));
+                    Failed(job, "cannot start a worker: " + start.error);
                     continue;
                 }
             }
@@ -265,7 +270,7 @@ void WorkerPool::ReplaceFailedWorker(Channel& channel, std::deque<Job>& sent,
         why = "the worker ended while examining it: " + howEnded;
     }
     if (blamed < sent.size()) {
-        m_complete(sent[blamed].sequence, Outcome::NotExamined(Reason::kWorkerFailed, why));
+        Failed(sent[blamed], why);
         sent.erase(sent.begin() + static_cast<std::ptrdiff_t>(blamed));
     }
     while (!sent.empty()) {

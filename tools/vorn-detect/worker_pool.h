@@ -40,8 +40,10 @@ class WorkerPool {
     // `arguments` start each worker (after "--worker-pipes"); `timeout` is the
     // longest one file may take (zero: no limit). `complete` is called on the
     // pool's threads.
+    // `names`: the finding of a file's name is selected, and is made here for
+    // a file whose worker failed.
     WorkerPool(unsigned count, std::vector<std::string> arguments,
-               std::chrono::milliseconds timeout, CompleteFn complete);
+               std::chrono::milliseconds timeout, bool names, CompleteFn complete);
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
@@ -58,6 +60,9 @@ class WorkerPool {
     void Abort();
 
   private:
+    // The record of a file no worker could examine.
+    void Failed(const Job& job, std::string why);
+
     struct Channel {
         std::unique_ptr<WorkerProcess> worker;
         std::mutex mutex;       // guards the three below and `worker` against the watchdog
@@ -85,6 +90,7 @@ class WorkerPool {
     const unsigned m_count;
     const std::vector<std::string> m_arguments;
     const std::chrono::milliseconds m_timeout;
+    const bool m_names;
     const CompleteFn m_complete;
 
     std::mutex m_mutex;
