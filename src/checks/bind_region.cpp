@@ -1,12 +1,11 @@
 #include "checks/bind_region.h"
 
+#include "checks/pe_layout.h"
+
 namespace vorn::checks {
 
 namespace {
 
-constexpr uint64_t kLfaNewOffset = 60;
-constexpr uint64_t kNumberOfSectionsOffset = 6;
-constexpr int64_t kSectionHeaderSize = 40;
 // The size of 32-bit NT headers (4 + 20 + 224), taken whatever the file
 // header's SizeOfOptionalHeader says: with the 240-byte optional header of a
 // 64-bit image the last 16 bytes of the section table are scanned too.
@@ -26,7 +25,7 @@ std::optional<BindRegion> RegionAfterSectionTable(const ByteView& file) {
     }
     // All in 64 bits; for a file below 2 GiB the length is what 32-bit
     // arithmetic on the same values gives.
-    const int64_t table = kSectionHeaderSize * *numberOfSections;
+    const int64_t table = static_cast<int64_t>(kSectionHeaderSize) * *numberOfSections;
     const int64_t start = int64_t{*lfaNew} + kNtHeadersSize + table;
     const int64_t length = static_cast<int64_t>(file.Size()) - start;
     if (length <= 0) {

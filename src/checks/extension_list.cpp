@@ -36,18 +36,6 @@ char16_t FoldAscii(char16_t unit) {
     return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit - u'A' + u'a') : unit;
 }
 
-bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 bool ExtensionList::LoadExtensionList() {
@@ -129,6 +117,18 @@ bool ExtensionList::IsDecoyExtension(const char16_t* path) {
     return std::any_of(
         m_vecExtensions.begin(), m_vecExtensions.end(),
         [inner](const std::u16string& entry) { return EqualsIgnoringAsciiCase(entry, inner); });
+}
+
+bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (FoldAscii(a[i]) != FoldAscii(b[i])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::u16string_view InnerExtension(std::u16string_view text) {

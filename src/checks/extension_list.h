@@ -7,6 +7,10 @@
 #include <string_view>
 #include <vector>
 
+// The decoy rule's comparison: the same length, and the same code units once
+// the letters A to Z are mapped to a to z; no other character is folded.
+bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b);
+
 // The text of `text` from its second-to-last dot up to, not including, its
 // last dot (".jpg" of "a.jpg.exe"; "." when the two dots are adjacent); empty
 // when it holds fewer than two dots.

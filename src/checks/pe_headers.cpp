@@ -5,10 +5,8 @@ namespace vorn::checks {
 namespace {
 
 constexpr uint64_t kDosHeaderSize = 64;
-constexpr uint64_t kLfaNewOffset = 60;
 // Signature, file header, and the optional header through AddressOfEntryPoint.
 constexpr uint64_t kNtFieldsRead = 44;
-constexpr uint64_t kNumberOfSectionsOffset = 6;
 constexpr uint64_t kSizeOfOptionalHeaderOffset = 20;
 constexpr uint64_t kAddressOfEntryPointOffset = 40;
 constexpr uint64_t kOptionalHeaderOffset = 24;

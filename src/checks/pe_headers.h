@@ -7,10 +7,9 @@
 #include <optional>
 
 #include "checks/byte_view.h"
+#include "checks/pe_layout.h"
 
 namespace vorn::checks {
-
-constexpr uint64_t kSectionHeaderSize = 40;
 
 struct PeHeaders {
     uint64_t ntOffset = 0;  // e_lfanew

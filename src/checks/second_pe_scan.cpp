@@ -2,6 +2,7 @@
 #include "checks/second_pe_scan.h"
 
 #include "checks/pe_checks.h"
+#include "checks/pe_layout.h"
 #include "logging/log.h"
 
 namespace vorn::checks {
@@ -11,11 +12,9 @@ namespace {
 // A candidate's header is examined only when it starts more than this many
 // bytes before the region's end.
 constexpr uint64_t kCandidateReach = 64;
-constexpr uint64_t kLfaNewOffset = 60;
 // The signature is accepted only when it starts more than this many bytes
 // before the region's end.
 constexpr uint64_t kSignatureReach = 10;
-constexpr uint32_t kPeSignature = 0x00004550;  // "PE\0\0"
 
 }  // namespace
 

@@ -2,19 +2,22 @@
 
 #include <algorithm>
 
+#include "checks/pe_layout.h"
+
 namespace vorn::icon {
 
 namespace {
 
-constexpr uint64_t kLfaNewOffset = 60;
+using checks::kLfaNewOffset;
+using checks::kMzSignature;
+using checks::kPeSignature;
+using checks::kSectionHeaderSize;
+
 constexpr uint64_t kFileHeaderOffset = 4;  // after "PE\0\0"
 constexpr uint64_t kOptionalHeaderOffset = 24;
-constexpr uint32_t kPeSignature = 0x00004550;  // "PE\0\0"
-constexpr uint16_t kDosSignature = 0x5A4D;     // "MZ"
 constexpr uint16_t kPe32Magic = 0x10B;
 constexpr uint16_t kPe32PlusMagic = 0x20B;
 constexpr uint32_t kResourceDirectoryIndex = 2;
-constexpr uint64_t kSectionHeaderSize = 40;
 
 constexpr uint64_t kDirectoryHeaderSize = 16;
 constexpr uint64_t kDirectoryEntrySize = 8;
@@ -62,7 +65,7 @@ std::optional<uint64_t> Subdirectory(const DirectoryEntry& entry) {
 }  // namespace
 
 std::optional<PeResources> PeResources::Open(const ByteView& file) {
-    if (file.ReadU16(0) != kDosSignature) {
+    if (file.ReadU16(0) != kMzSignature) {
         return std::nullopt;
     }
     const std::optional<uint32_t> lfaNew = file.ReadU32(kLfaNewOffset);

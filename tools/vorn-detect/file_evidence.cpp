@@ -4,9 +4,12 @@
 #include <cstdint>
 
 #include "checks/bind_region.h"
+#include "checks/extension_list.h"
 #include "checks/inner_extension.h"
 #include "checks/pe_headers.h"
+#include "checks/pe_layout.h"
 #include "checks/second_pe_scan.h"
+#include "name_view.h"
 #include "text.h"
 
 namespace vorn::scan {
@@ -24,15 +27,6 @@ constexpr std::u16string_view kRunnable[] = {
     u".ps1", u".jar", u".reg", u".scf", u".url", u".appref-ms", u".application",
 };
 
-char16_t FoldAscii(char16_t unit) {
-    return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit - u'A' + u'a') : unit;
-}
-
-bool IsSeparator(char16_t unit) {
-    return unit == u'\\' || unit == u'/';
-}
-
-constexpr uint64_t kLfaNewOffset = 60;
 constexpr uint64_t kMachineOffset = 4;           // from "PE\0\0"
 constexpr uint64_t kCharacteristicsOffset = 22;  // from "PE\0\0"
 constexpr uint16_t kImageFileDll = 0x2000;
@@ -98,9 +92,7 @@ void PlaceAmongSections(const ByteView& file, uint64_t offset, BindEvidence& evi
 
 bool ExtensionRuns(std::u16string_view extension) {
     return std::any_of(std::begin(kRunnable), std::end(kRunnable), [&](std::u16string_view kind) {
-        return kind.size() == extension.size() &&
-               std::equal(kind.begin(), kind.end(), extension.begin(),
-                          [](char16_t a, char16_t b) { return a == FoldAscii(b); });
+        return EqualsIgnoringAsciiCase(kind, extension);
     });
 }
 
@@ -110,12 +102,12 @@ std::optional<ExtEvidence> ExtensionEvidence(std::u16string_view modulePath) {
         return std::nullopt;
     }
     ExtEvidence evidence;
-    evidence.decoy = Utf16ToUtf8(std::u16string(dots->Inner(modulePath)));
+    evidence.decoy = Utf16ToUtf8(dots->Inner(modulePath));
     // The real extension is the file name's own: none when the last dot lies
     // in a folder's name.
     const std::u16string_view final = dots->Final(modulePath);
-    if (std::none_of(final.begin(), final.end(), IsSeparator)) {
-        evidence.real = Utf16ToUtf8(std::u16string(final));
+    if (final.size() <= LastPathComponent(modulePath).size()) {
+        evidence.real = Utf16ToUtf8(final);
         evidence.realRuns = ExtensionRuns(final);
     }
     return evidence;
@@ -127,8 +119,8 @@ std::optional<EpEvidence> EntryPointEvidence(const ByteView& file) {
         return std::nullopt;
     }
     EpEvidence evidence;
-    evidence.mz = file.ReadU16(0) == uint16_t{0x5A4D};
-    evidence.peSignature = file.ReadU32(headers->ntOffset) == uint32_t{0x00004550};
+    evidence.mz = file.ReadU16(0) == checks::kMzSignature;
+    evidence.peSignature = file.ReadU32(headers->ntOffset) == checks::kPeSignature;
     evidence.entryPoint = headers->entryPoint;
     evidence.sectionCount = headers->numberOfSections;
     const std::optional<ByteView> first = checks::SectionHeaderAt(*headers, 0);
@@ -170,7 +162,7 @@ std::optional<BindEvidence> BindingEvidence(const ByteView& file) {
     // The search accepted the signature only with room for the machine
     // after it; the characteristics may lie past the end.
     const uint64_t lfaNew =
-        static_cast<uint64_t>(file.ReadI32(evidence.offset + kLfaNewOffset).value_or(0));
+        static_cast<uint64_t>(file.ReadI32(evidence.offset + checks::kLfaNewOffset).value_or(0));
     const uint64_t signature = evidence.offset + lfaNew;
     evidence.machine = file.ReadU16(signature + kMachineOffset).value_or(0);
     const std::optional<uint16_t> characteristics =
