@@ -253,12 +253,15 @@ struct Rendering {
     bool hard;
     std::string icon;
     Image image;
+    // The bitmap depth it is stored at, as a disguised program would; 0 for
+    // Stored's (a 32-bit bitmap, a PNG above 64 pixels).
+    uint16_t bits = 0;
 };
 
 void AddRenderings(const Theme& theme, const ThemeIcon& icon, const std::vector<uint32_t>& listed,
                    std::vector<Rendering>& out) {
-    auto add = [&](const std::string& kind, bool hard, Image image) {
-        out.push_back({kind, hard, icon.name, std::move(image)});
+    auto add = [&](const std::string& kind, bool hard, Image image, uint16_t bits = 0) {
+        out.push_back({kind, hard, icon.name, std::move(image), bits});
     };
     for (uint32_t size : {20u, 40u, 64u, 96u}) {
         if (size < Largest(icon).width) {
@@ -267,9 +270,9 @@ void AddRenderings(const Theme& theme, const ThemeIcon& icon, const std::vector<
     }
     for (uint32_t size : {16u, 32u, 48u}) {
         const Image image = At(icon, size);
-        add("24 bits and mask", false, ThroughBitmap(image, 24));
-        add("8-bit palette", false, ThroughBitmap(Posterized(image, 6), 8));
-        add("4-bit palette", false, ThroughBitmap(InSixteenColours(image), 4));
+        add("24 bits and mask", false, ThroughBitmap(image, 24), 24);
+        add("8-bit palette", false, ThroughBitmap(Posterized(image, 6), 8), 8);
+        add("4-bit palette", false, ThroughBitmap(InSixteenColours(image), 4), 4);
     }
     for (uint32_t size : {32u, 48u}) {
         const Image image = At(icon, size);
@@ -520,6 +523,8 @@ int main(int argc, char** argv) {
     std::vector<Listed> everyList;
     std::vector<int> alarmsOfList;
     std::vector<bool> alarmed(applications.size(), false);
+    std::vector<bool> alarmedByTuned(applications.size(), false);
+    std::vector<bool> alarmedByHeld(applications.size(), false);
     for (const Theme& theme : themes) {
         std::vector<Listed> list;
         std::vector<Rendering> renderings;
@@ -541,8 +546,10 @@ int main(int argc, char** argv) {
         const IconList parsed = IconList::Parse(ListText(list));
         Tally mine;
         for (const Rendering& rendering : renderings) {
-            const bool matched =
-                ShowsListedIcon(parsed, View(Executable({Stored(rendering.image)})));
+            const IconImageBytes stored =
+                rendering.bits != 0 ? *EncodeBitmapIconImage(rendering.image, rendering.bits)
+                                    : Stored(rendering.image);
+            const bool matched = ShowsListedIcon(parsed, View(Executable({stored})));
             const int distance = Nearest(list, rendering.image, &rendering.icon);
             int shape = 0;
             int colour = ColourOfNearestShape(list, rendering.image, &rendering.icon, &shape);
@@ -557,6 +564,7 @@ int main(int argc, char** argv) {
                     FindListedIcon(parsed, View(applications[a].file))) {
                 ++alarms;
                 alarmed[a] = true;
+                (heldOut.count(theme.name) ? alarmedByHeld : alarmedByTuned)[a] = true;
                 std::printf("  false alarm: %s against %s's %s (distance %d)\n",
                             applications[a].label.c_str(), theme.name.c_str(),
                             parsed.Entries()[match->entry].label.c_str(), match->distance);
@@ -573,6 +581,9 @@ int main(int argc, char** argv) {
     const size_t alarmCount = static_cast<size_t>(std::count(alarmed.begin(), alarmed.end(), true));
     std::printf("\nfalse alarms over every list: %zu of %zu application icons\n", alarmCount,
                 applications.size());
+    std::printf("false alarms over the lists tuned on: %zu, over the lists held out: %zu\n",
+                static_cast<size_t>(std::count(alarmedByTuned.begin(), alarmedByTuned.end(), true)),
+                static_cast<size_t>(std::count(alarmedByHeld.begin(), alarmedByHeld.end(), true)));
 
     // The nearest application icons to any list, by shape (colour accepted),
     // and the colour of the near-shape ones.

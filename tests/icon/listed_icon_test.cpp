@@ -1,8 +1,10 @@
 // Which listed icon a file shows: FindListedIcon gives the first match in
 // the check's own order, the one ShowsListedIcon answers by, worked out here
-// again from the plain fingerprints of each image.
+// again from the plain fingerprints of each image; the icon is flagged when
+// images of two sizes match, or every size of an icon of one size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,22 +27,44 @@ namespace {
 using icon::Drawing;
 
 // The images in the walk's order, each with its own fingerprint and then
-// that without its plate, and for each the list's entries in order.
+// that without its plate, and for each the list's entries in order (the
+// colour of a bitmap of at most 16 colours compared coarsely); the first
+// match, when images of two sides match or every side does.
 std::optional<icon::IconMatch> FirstMatchByPrints(const icon::IconList& list,
                                                   const std::string& file) {
+    std::optional<icon::IconMatch> first;
+    std::vector<uint32_t> sides, matched;
     for (const checks::ByteView& bytes : icon::MainIconImages(View(file))) {
         const std::optional<icon::Image> image = icon::DecodeIconImage(bytes);
         if (!image) {
             continue;
         }
+        const uint32_t side = std::max(image->width, image->height);
+        sides.push_back(side);
+        const uint16_t bits = icon::PeekIconImage(bytes)->bitCount;
+        const int bound =
+            bits != 0 && bits <= 4 ? icon::kCoarseColourMatchDistance : icon::kColourMatchDistance;
+        std::optional<icon::IconMatch> own;
         for (const icon::Fingerprint& print : icon::ProbeFingerprints(*image)) {
-            for (size_t i = 0; i < list.Entries().size(); ++i) {
-                if (icon::Matches(list.Entries()[i].fingerprint, print)) {
-                    return icon::IconMatch{
-                        i, icon::ShapeDistance(list.Entries()[i].fingerprint, print)};
+            for (size_t i = 0; i < list.Entries().size() && !own; ++i) {
+                const icon::Fingerprint& listed = list.Entries()[i].fingerprint;
+                const int shape = icon::ShapeDistance(listed, print);
+                if (icon::MatchesInShape(listed, print, shape, bound)) {
+                    own = icon::IconMatch{i, shape};
                 }
             }
         }
+        if (own) {
+            matched.push_back(side);
+            first = first ? first : own;
+        }
+    }
+    const auto distinct = [](std::vector<uint32_t> values) {
+        std::sort(values.begin(), values.end());
+        return static_cast<size_t>(std::unique(values.begin(), values.end()) - values.begin());
+    };
+    if (first && (distinct(matched) >= 2 || distinct(matched) == distinct(sides))) {
+        return first;
     }
     return std::nullopt;
 }
@@ -124,6 +148,29 @@ INSTANTIATE_TEST_SUITE_P(
         ListedCase{"NeitherLanguageADecoy",
                    [] { return TwoLanguages(Drawing::kApplication, Drawing::kApplication); },
                    Decoys, false},
+        // A decoy shows at every size its icon holds; a drawing that comes
+        // near a listed one at one size of several is not taken for it.
+        ListedCase{"DecoyAtOneOfThreeSizes",
+                   [] {
+                       return Executable({Bitmap(icon::Draw(Drawing::kSmallDocument, 16)),
+                                          Bitmap(icon::Draw(Drawing::kApplication, 32)),
+                                          Bitmap(icon::Draw(Drawing::kApplication, 48))});
+                   },
+                   Decoys, false},
+        ListedCase{"DecoyAtTwoOfThreeSizes",
+                   [] {
+                       return Executable({Bitmap(icon::Draw(Drawing::kApplication, 16)),
+                                          Bitmap(icon::Draw(Drawing::kDocument, 32)),
+                                          Bitmap(icon::Draw(Drawing::kDocument, 48))});
+                   },
+                   Decoys, true},
+        // Two depths of one size are one size: the icon has no other.
+        ListedCase{"DecoyAtOneDepthOfTheOneSize",
+                   [] {
+                       return Executable({Bitmap(icon::Draw(Drawing::kApplication, 32), 8),
+                                          Bitmap(icon::Draw(Drawing::kDocument, 32))});
+                   },
+                   Decoys, true},
         ListedCase{"EmptyList", icon::DocumentIconExecutable, [] { return icon::IconList(); },
                    false},
         ListedCase{"RefusedList", icon::DocumentIconExecutable,
@@ -147,6 +194,79 @@ TEST(FindListedIconOrderTest, TheSmallestImageThatMatchesGivesTheEntry) {
     EXPECT_EQ(match->entry, 4u);
     EXPECT_EQ(match->distance, 0);
 }
+
+// Four blocks of colour with a dark bar across them and a transparent band
+// at the top and the left; `shift` turns the top left block's colour
+// towards red and away from green, keeping its luma: another colour in one
+// quadrant, the same shape.
+icon::Image FourBlocks(int32_t shift) {
+    const int32_t kColours[4][3] = {
+        {128, 128, 128}, {100, 150, 200}, {200, 150, 100}, {150, 100, 150}};
+    icon::Image image;
+    image.width = image.height = 32;
+    image.rgba.assign(32 * 32 * 4, 0);
+    for (uint32_t y = 4; y < 32; ++y) {
+        for (uint32_t x = 4; x < 32; ++x) {
+            const size_t block = (y < 18 ? 0 : 2) + (x < 18 ? 0 : 1);
+            int32_t rgb[3] = {kColours[block][0], kColours[block][1], kColours[block][2]};
+            if (block == 0) {
+                rgb[0] += 2 * shift;
+                rgb[1] -= shift;
+            }
+            if (y >= 20 && y < 24) {
+                rgb[0] = rgb[1] = rgb[2] = 30;
+            }
+            uint8_t* pixel = &image.rgba[(size_t{y} * 32 + x) * 4];
+            for (size_t c = 0; c < 3; ++c) {
+                pixel[c] = static_cast<uint8_t>(rgb[c]);
+            }
+            pixel[3] = 255;
+        }
+    }
+    return image;
+}
+
+// A bitmap of at most 16 colours cannot hold the listed colours: its colour
+// is compared as coarsely as its palette allows, up to
+// kCoarseColourMatchDistance. The same pixels in a 32-bit bitmap are
+// compared as any other.
+struct CoarseCase {
+    const char* name;
+    int32_t shift;
+    int colour;                    // the colour distance that shift makes
+    bool fourBits, thirtyTwoBits;  // matched when stored so
+};
+
+void PrintTo(const CoarseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CoarseColourTest : public ::testing::TestWithParam<CoarseCase> {};
+
+TEST_P(CoarseColourTest, OnlyAFourBitBitmapIsComparedCoarsely) {
+    const CoarseCase& c = GetParam();
+    const icon::Fingerprint listed = icon::FingerprintOf(FourBlocks(0));
+    const icon::IconList list = icon::IconList::Parse(icon::FormatIconListHeader() +
+                                                      icon::FormatIconListLine(listed, "blocks"));
+    const icon::Image image = FourBlocks(c.shift);
+    const std::optional<icon::Fingerprint> probe = FingerprintOfImageBytes(Bitmap(image, 4).bytes);
+    ASSERT_TRUE(probe.has_value());
+    // Five colours: the 4-bit bitmap holds them as they are; the colour
+    // moved, the shape did not.
+    EXPECT_EQ(*probe, icon::FingerprintOf(image));
+    EXPECT_LE(icon::ShapeDistance(listed, *probe), 1);
+    ASSERT_EQ(icon::ColourDistance(listed, *probe), c.colour);
+    ASSERT_EQ(icon::RecolourDistance(listed, *probe), c.colour);
+    EXPECT_EQ(icon::ShowsListedIcon(list, View(Executable({Bitmap(image, 4)}))), c.fourBits);
+    EXPECT_EQ(icon::ShowsListedIcon(list, View(Executable({Bitmap(image, 32)}))), c.thirtyTwoBits);
+    EXPECT_EQ(icon::ShowsListedIcon(list, View(Executable({Bitmap(image, 8)}))), c.thirtyTwoBits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shifts, CoarseColourTest,
+                         ::testing::Values(CoarseCase{"Near", 22, 29, true, true},
+                                           CoarseCase{"PastTheFineBound", 24, 32, true, false},
+                                           CoarseCase{"AtTheCoarseBound", 30, 40, true, false},
+                                           CoarseCase{"PastTheCoarseBound", 32, 42, false, false}));
 
 }  // namespace
 }  // namespace vorn::test

@@ -156,8 +156,9 @@ bool Matches(const Fingerprint& listed, const Fingerprint& probe) {
     return MatchesInShape(listed, probe, ShapeDistance(listed, probe));
 }
 
-bool MatchesInShape(const Fingerprint& listed, const Fingerprint& probe, int shape) {
-    if (shape <= kShapeMatchDistance && ColourDistance(listed, probe) <= kColourMatchDistance) {
+bool MatchesInShape(const Fingerprint& listed, const Fingerprint& probe, int shape,
+                    int colourBound) {
+    if (shape <= kShapeMatchDistance && ColourDistance(listed, probe) <= colourBound) {
         return true;
     }
     return shape <= kRecolouredShapeDistance &&

@@ -61,6 +61,12 @@ constexpr int kShapeMatchDistance = 20;
 constexpr int kColourMatchDistance = 30;
 constexpr int kRecolouredShapeDistance = 12;
 constexpr int kRecolourMatchDistance = 20;
+// An image of at most 16 colours (a bitmap of 1 or 4 bits a pixel) cannot
+// show a listed icon's colours: each of its parts takes the nearest of a
+// few fixed colours, each its own way, which no recolouring of the whole
+// explains. Its colour is compared as coarsely as that.
+constexpr int kCoarseColourMatchDistance = 40;
+constexpr uint16_t kCoarseColourBits = 4;
 
 // `image` has at least one pixel and no side over kMaxIconSide, as every
 // decoded image.
@@ -89,8 +95,11 @@ int ColourDistance(const Fingerprint& a, const Fingerprint& b);
 int RecolourDistance(const Fingerprint& listed, const Fingerprint& probe);
 // Do they match (see kShapeMatchDistance)?
 bool Matches(const Fingerprint& listed, const Fingerprint& probe);
-// The same for a shape distance already worked out.
-bool MatchesInShape(const Fingerprint& listed, const Fingerprint& probe, int shape);
+// The same for a shape distance already worked out; `colourBound` is the
+// colour distance allowed as the colours are (kColourMatchDistance, or
+// kCoarseColourMatchDistance for an image of a few colours).
+bool MatchesInShape(const Fingerprint& listed, const Fingerprint& probe, int shape,
+                    int colourBound = kColourMatchDistance);
 
 // For measuring matches by the shape threshold: the least shape distance
 // between an image of `listed` and one of `probes` whose colours match at

@@ -9,6 +9,12 @@
 
 namespace vorn::icon {
 
+// A decoy's icon shows its drawing at every size it holds, as a theme's icon
+// does; an application icon drawn like a page comes near a listed one at
+// one size, seldom at two. So an icon is flagged when images of this many
+// sizes (sides) match, or, with fewer sizes, when every size does.
+constexpr size_t kAgreeingSizes = 2;
+
 // The first match of an image of the main icon (main_icon.h) that decodes
 // with a listed fingerprint, as the image is or without the plate it lies on;
 // nothing when none matches. Images that do not decode are passed over.

@@ -341,7 +341,8 @@ std::optional<ImageSize> PeekIconImage(const ByteView& bytes) {
     if (!header) {
         return std::nullopt;
     }
-    return ImageSize{static_cast<uint32_t>(header->width), static_cast<uint32_t>(header->height)};
+    return ImageSize{static_cast<uint32_t>(header->width), static_cast<uint32_t>(header->height),
+                     header->bitCount};
 }
 
 }  // namespace vorn::icon

@@ -76,6 +76,8 @@ class DecodedPixels {
 struct ImageSize {
     uint32_t width = 0;
     uint32_t height = 0;
+    // A bitmap's bits a pixel (1 to 32); 0 for a PNG.
+    uint16_t bitCount = 0;
 };
 
 // The size an image's header states, read without decoding it; nothing where

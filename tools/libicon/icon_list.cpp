@@ -145,7 +145,7 @@ bool IconList::Matches(const Cells& cells) const {
     return FirstMatch(cells).has_value();
 }
 
-std::optional<IconMatch> IconList::FirstMatch(const Cells& cells) const {
+std::optional<IconMatch> IconList::FirstMatch(const Cells& cells, int colourBound) const {
     if (m_entries.empty()) {
         return std::nullopt;
     }
@@ -159,7 +159,7 @@ std::optional<IconMatch> IconList::FirstMatch(const Cells& cells) const {
     for (size_t i = 0; i < m_entries.size(); ++i) {
         const Fingerprint& listed = m_entries[i].fingerprint;
         const int distance = ShapeDistance(listed, probe);
-        if (MatchesInShape(listed, probe, distance)) {
+        if (MatchesInShape(listed, probe, distance, colourBound)) {
             return IconMatch{i, distance};
         }
     }

@@ -63,7 +63,9 @@ class IconList {
     bool Matches(const Cells& cells) const;
     // The same, telling the first entry in the list's order that it matches
     // (not the nearest: the entries after it are not looked at).
-    std::optional<IconMatch> FirstMatch(const Cells& cells) const;
+    // `colourBound` as MatchesInShape takes it.
+    std::optional<IconMatch> FirstMatch(const Cells& cells,
+                                        int colourBound = kColourMatchDistance) const;
 
   private:
     std::vector<IconListEntry> m_entries;
