@@ -1,4 +1,4 @@
-// vorn-icon-themes [--list ico|largest|all] [--held-out NAME,...] THEME...:
+// vorn-icon-themes [--list ico|largest|all] [--held-out NAME,...] [--misses] THEME...:
 // how the icon module does on real icon themes (folders of PNG icons, as
 // /usr/share/icons/<theme> holds them), the figures tools/vorn-icon/README.md
 // records.
@@ -22,7 +22,7 @@
 // (--held-out): the renderings the module matches; per kind the shape
 // distance to the icon's own nearest listed image (whose colour the module
 // accepts) at several thresholds; the nearest application icons; the module's
-// cost per application file.
+// cost per application file. --misses names each rendering not matched.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -451,6 +451,7 @@ std::string ListText(const std::vector<Listed>& list) {
 
 int main(int argc, char** argv) {
     ListSizes which = ListSizes::kIco;
+    bool misses = false;
     std::set<std::string> heldOut;
     std::vector<fs::path> roots;
     for (int i = 1; i < argc; ++i) {
@@ -460,6 +461,8 @@ int main(int argc, char** argv) {
             which = value == "all"       ? ListSizes::kAll
                     : value == "largest" ? ListSizes::kLargest
                                          : ListSizes::kIco;
+        } else if (arg == "--misses") {
+            misses = true;
         } else if (arg == "--held-out" && i + 1 < argc) {
             std::string names = argv[++i];
             for (size_t start = 0; start <= names.size();) {
@@ -554,6 +557,11 @@ int main(int argc, char** argv) {
             int shape = 0;
             int colour = ColourOfNearestShape(list, rendering.image, &rendering.icon, &shape);
             colour = shape <= kShapeMatchDistance ? colour : -1;
+            if (misses && !matched) {
+                std::printf("  missed: %s's %s at %u px, %s (nearest in shape %d, its colour %d)\n",
+                            theme.name.c_str(), rendering.icon.c_str(), rendering.image.width,
+                            rendering.kind.c_str(), shape, colour);
+            }
             Count(mine, rendering, matched, distance, colour);
             Count(heldOut.count(theme.name) ? held : tuned, rendering, matched, distance, colour);
             Count(all, rendering, matched, distance, colour);

@@ -102,6 +102,26 @@ TEST(PlateTest, AnOpaqueSquareIsTakenAwayWhateverItsMargin) {
     }
 }
 
+// A page as tall as its canvas (drawn at 115 %) meets the canvas's edge
+// along its top and bottom: the edge is then partly the figure's, and the
+// background still the colour most of it holds.
+TEST(PlateTest, AnOpaqueSquareIsTakenAwayWhereTheFigureMeetsTheEdge) {
+    const uint8_t squares[][3] = {{255, 255, 255}, {0, 0, 0}, {40, 110, 190}};
+    const icon::Fingerprint drawn = icon::FingerprintOf(Draw(Drawing::kDocument, 48));
+    for (const uint32_t size : {32u, 48u}) {
+        for (const auto& square : squares) {
+            const icon::Image opaque =
+                icon::OnSquare(Draw(Drawing::kDocument, size, icon::Zoomed(size, 115)), square[0],
+                               square[1], square[2]);
+            const std::optional<icon::Image> bare = icon::WithoutPlate(opaque);
+            ASSERT_TRUE(bare) << size << " on " << int{square[0]};
+            EXPECT_TRUE(icon::Matches(drawn, icon::FingerprintOf(*bare)))
+                << size << " on " << int{square[0]} << "," << int{square[1]} << ","
+                << int{square[2]};
+        }
+    }
+}
+
 // An opaque image of one colour is all background: no figure is left.
 TEST(PlateTest, AnOpaqueSquareAloneLeavesNothing) {
     icon::Image nothing;

@@ -25,6 +25,9 @@ constexpr uint8_t kSolid = 224;
 constexpr int32_t kSame = 24;
 // Of the rim, the part that must be the plate's colour, in 64ths.
 constexpr uint64_t kUniformRim = 58;
+// The same for an opaque image, whose rim is the canvas's edge: a figure
+// that meets the edge (a page as tall as its canvas) takes a part of it.
+constexpr uint64_t kUniformOpaqueRim = 32;
 // Of all alpha, the least the plate must hold and the least it must leave,
 // in 64ths.
 constexpr uint64_t kLeastPlate = 16;
@@ -442,7 +445,9 @@ std::optional<ImageView> PlateSearch::Without(const ImageView& original) {
         static_cast<size_t>(std::count_if(rim.begin(), rim.end(), [&](size_t at) {
             return PlateColoured(&pixels[at * 4], plate) != 0;
         }));
-    if (uint64_t{uniform} * 64 < uint64_t{rim.size()} * kUniformRim) {
+    const bool opaque = IsOpaque(solid, width, height);
+    if (uint64_t{uniform} * 64 <
+        uint64_t{rim.size()} * (opaque ? kUniformOpaqueRim : kUniformRim)) {
         return std::nullopt;
     }
 
@@ -474,8 +479,7 @@ std::optional<ImageView> PlateSearch::Without(const ImageView& original) {
     }
     const ImageView drawn(image.width, image.height, m_drawing.data());
     if (removed * 64 < total * kLeastPlate) {
-        return IsOpaque(solid, width, height) && removed != 0 ? std::optional<ImageView>(drawn)
-                                                              : std::nullopt;
+        return opaque && removed != 0 ? std::optional<ImageView>(drawn) : std::nullopt;
     }
     // The plate shows on every side of what is left of the drawing (its
     // solid pixels not reached), by a part of the plate's size; the plate
@@ -491,7 +495,7 @@ std::optional<ImageView> PlateSearch::Without(const ImageView& original) {
     if (drawing.left > drawing.right || drawing.left < plateBox.left + across ||
         drawing.right + across > plateBox.right || drawing.top < plateBox.top + down ||
         drawing.bottom + down > plateBox.bottom) {
-        return IsOpaque(solid, width, height) ? std::optional<ImageView>(drawn) : std::nullopt;
+        return opaque ? std::optional<ImageView>(drawn) : std::nullopt;
     }
     return drawn;
 }
