@@ -59,7 +59,7 @@ struct Fingerprint {
 // near-shape match whose colours lie elsewhere.
 constexpr int kShapeMatchDistance = 20;
 constexpr int kColourMatchDistance = 30;
-constexpr int kRecolouredShapeDistance = 12;
+constexpr int kRecolouredShapeDistance = 16;
 constexpr int kRecolourMatchDistance = 20;
 // An image of at most 16 colours (a bitmap of 1 or 4 bits a pixel) cannot
 // show a listed icon's colours: each of its parts takes the nearest of a
