@@ -122,6 +122,37 @@ TEST(PlateTest, AnOpaqueSquareIsTakenAwayWhereTheFigureMeetsTheEdge) {
     }
 }
 
+// A white page whose outline is a light grey, on a white square: only the
+// outline keeps the background out of the page, so the flood must stop at
+// it, though a plate's colour would take it in.
+icon::Image FaintPage(uint8_t outline) {
+    icon::Image page;
+    page.width = page.height = 32;
+    page.rgba.assign(32 * 32 * 4, 0);
+    for (uint32_t y = 3; y < 29; ++y) {
+        for (uint32_t x = 7; x < 25; ++x) {
+            uint8_t* pixel = &page.rgba[(size_t{y} * 32 + x) * 4];
+            const bool edge = y == 3 || y == 28 || x == 7 || x == 24;
+            const bool text = !edge && x > 9 && x < 22 && y > 6 && y < 26 && y % 3 == 0;
+            const uint8_t value = edge ? outline : text ? 60 : 255;
+            pixel[0] = pixel[1] = pixel[2] = value;
+            pixel[3] = 255;
+        }
+    }
+    return page;
+}
+
+TEST(PlateTest, AFaintOutlineKeepsTheBackgroundOutOfTheFigure) {
+    for (const uint8_t outline : {200, 236, 244}) {
+        const icon::Image page = FaintPage(outline);
+        const std::optional<icon::Image> bare =
+            icon::WithoutPlate(icon::OnSquare(page, 255, 255, 255));
+        ASSERT_TRUE(bare) << int{outline};
+        EXPECT_TRUE(icon::Matches(icon::FingerprintOf(page), icon::FingerprintOf(*bare)))
+            << int{outline};
+    }
+}
+
 // An opaque image of one colour is all background: no figure is left.
 TEST(PlateTest, AnOpaqueSquareAloneLeavesNothing) {
     icon::Image nothing;

@@ -23,6 +23,10 @@ constexpr uint8_t kSolid = 224;
 // Colours within this much (the largest difference of a channel) of the
 // plate's are the plate's.
 constexpr int32_t kSame = 24;
+// An opaque image's background is flooded through colours within this much
+// of its own: a white page on a white square shows only by its outline,
+// often a light grey, which a flood within kSame would pass.
+constexpr int32_t kSameBackground = 8;
 // Of the rim, the part that must be the plate's colour, in 64ths.
 constexpr uint64_t kUniformRim = 58;
 // The same for an opaque image, whose rim is the canvas's edge: a figure
@@ -40,14 +44,15 @@ struct Rgb {
     int32_t r, g, b;
 };
 
-// Is `channel` within kSame of the plate's? 1 or 0.
-uint64_t Near(uint8_t channel, int32_t plate) {
-    return static_cast<uint32_t>(channel - plate + kSame) <= 2 * kSame ? 1 : 0;
+// Is `channel` within `same` of the plate's? 1 or 0.
+uint64_t Near(uint8_t channel, int32_t plate, int32_t same) {
+    return static_cast<uint32_t>(channel - plate + same) <= static_cast<uint32_t>(2 * same) ? 1 : 0;
 }
 
-// Is the pixel's colour the plate's, each channel within kSame? 1 or 0.
-uint64_t PlateColoured(const uint8_t* pixel, const Rgb& plate) {
-    return Near(pixel[0], plate.r) & Near(pixel[1], plate.g) & Near(pixel[2], plate.b);
+// Is the pixel's colour the plate's, each channel within `same`? 1 or 0.
+uint64_t PlateColoured(const uint8_t* pixel, const Rgb& plate, int32_t same = kSame) {
+    return Near(pixel[0], plate.r, same) & Near(pixel[1], plate.g, same) &
+           Near(pixel[2], plate.b, same);
 }
 
 #if defined(__SSE2__)
@@ -80,7 +85,8 @@ uint64_t SolidBits(const uint8_t* row, size_t width) {
 
 // The pixels of a row (at most 64) that show and have the plate's colour,
 // as bits; the row's alpha is added to `total`.
-uint64_t PlateColouredBits(const uint8_t* row, size_t width, const Rgb& plate, uint64_t& total) {
+uint64_t PlateColouredBits(const uint8_t* row, size_t width, const Rgb& plate, int32_t within,
+                           uint64_t& total) {
     uint64_t bits = 0;
     size_t x = 0;
 #if defined(__SSE2__)
@@ -88,7 +94,7 @@ uint64_t PlateColouredBits(const uint8_t* row, size_t width, const Rgb& plate, u
     // alpha itself), less kSame for the colours: a pixel is the plate's when
     // its colour bytes come to 0 and its alpha does not.
     const __m128i colour = _mm_set1_epi32(plate.r | plate.g << 8 | plate.b << 16);
-    const __m128i same = _mm_set1_epi32(kSame | kSame << 8 | kSame << 16);
+    const __m128i same = _mm_set1_epi32(within | within << 8 | within << 16);
     const __m128i colourBytes = _mm_set1_epi32(0x00FFFFFF);
     const __m128i alphaByte = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
     const __m128i zero = _mm_setzero_si128();
@@ -111,7 +117,7 @@ uint64_t PlateColouredBits(const uint8_t* row, size_t width, const Rgb& plate, u
         // Each test as a bit, without a branch.
         const uint8_t* pixel = row + 4 * x;
         total += pixel[3];
-        const uint64_t coloured = uint64_t{pixel[3] != 0} & PlateColoured(pixel, plate);
+        const uint64_t coloured = uint64_t{pixel[3] != 0} & PlateColoured(pixel, plate, within);
         bits |= coloured << x;
     }
     return bits;
@@ -457,7 +463,8 @@ std::optional<ImageView> PlateSearch::Without(const ImageView& original) {
     RowBits reached{};
     uint64_t total = 0;
     for (size_t y = 0; y < height; ++y) {
-        plateColoured[y] = PlateColouredBits(pixels + y * width * 4, width, plate, total);
+        plateColoured[y] = PlateColouredBits(pixels + y * width * 4, width, plate,
+                                             opaque ? kSameBackground : kSame, total);
         reached[y] = rimBits[y] & plateColoured[y];
     }
     Spread(reached, plateColoured, height);
