@@ -16,15 +16,19 @@ namespace vorn::icon {
 constexpr size_t kAgreeingSizes = 2;
 
 // The first match of an image of the main icon (main_icon.h) that decodes
-// with a listed fingerprint, as the image is or without the plate it lies on;
-// nothing when none matches. Images that do not decode are passed over.
+// with a listed fingerprint, as the image is or without the plate it lies on,
+// when images of kAgreeingSizes sizes match (or every size of an icon of
+// fewer); nothing otherwise. Images that do not decode are passed over. The
+// colour of a bitmap of at most kCoarseColourBits bits a pixel is compared
+// within kCoarseColourMatchDistance.
 //
-// First in the check's own order, which stops there: the images as
-// MainIconImages gives them (smallest first), each as it is before without
-// its plate, and for each the list's entries in order (IconList::FirstMatch).
-// So the match is not always the nearest one; finding that would mean
-// decoding and fingerprinting every other image of a file that is already
-// flagged.
+// First in the check's own order, which stops at the match that makes
+// kAgreeingSizes: the images as MainIconImages gives them (smallest first),
+// each as it is before without its plate, and for each the list's entries
+// in order (IconList::FirstMatch); the other images of a size that matched
+// are passed over. So the match is not always the nearest one; finding that
+// would mean decoding and fingerprinting every other image of a file that
+// is already flagged.
 std::optional<IconMatch> FindListedIcon(const IconList& list, const vorn::checks::ByteView& file);
 
 // Is there such a match?
