@@ -33,10 +33,13 @@ class IconPrintTest : public ::testing::Test {
     int Run(const std::vector<std::string>& names) {
         std::vector<fs::path> arguments;
         for (const std::string& name : names) {
-            // Options and the text of --label as they are, files in the
-            // scratch folder.
+            // Options, the text of --label and the folder and name of
+            // --theme as they are, files in the scratch folder.
+            const size_t n = arguments.size();
             const bool asIs = name.empty() || name[0] == '-' ||
-                              (!arguments.empty() && arguments.back() == "--label");
+                              (n >= 1 && arguments[n - 1] == "--label") ||
+                              (n >= 1 && arguments[n - 1] == "--theme") ||
+                              (n >= 2 && arguments[n - 2] == "--theme");
             arguments.push_back(asIs ? fs::path(name) : m_dir / name);
         }
         m_out.str("");
@@ -122,6 +125,52 @@ TEST_F(IconPrintTest, PngFilesOfEverySizeUnderOneLabel) {
     // Without --label each is named by its file.
     EXPECT_EQ(Run({"folder-48.png"}), iconprint::kAllPrinted);
     EXPECT_NE(m_out.str().find(" folder-48.png 48x48\n"), std::string::npos);
+}
+
+// --theme finds every size of a theme's icon below its folder, one file a
+// size, smallest first (a folder of scaled copies, "16x16@2x", left out),
+// labelled with the icon's and the theme's name or with --label's text.
+TEST_F(IconPrintTest, ThemePrintsEverySizeOfAnIcon) {
+    const fs::path theme = m_dir / "Mytheme";
+    const std::pair<const char*, icon::Image> sizes[] = {
+        {"48x48/places", icon::Draw(icon::Drawing::kFolder, 48)},
+        {"16x16/places", icon::Draw(icon::Drawing::kSmallFolder, 16)},
+        {"32x32/places", icon::Draw(icon::Drawing::kFolder, 32)},
+        {"16x16@2x/places", icon::Draw(icon::Drawing::kDocument, 32)},
+    };
+    for (const auto& [folder, image] : sizes) {
+        fs::create_directories(theme / folder);
+        WriteBytes(theme / folder / "folder.png", Png(image).bytes);
+    }
+    WriteBytes(theme / "32x32/places/folder-documents.png",
+               Png(icon::Draw(icon::Drawing::kDocument, 32)).bytes);
+    const auto line = [](icon::Drawing drawing, uint32_t size, const std::string& label) {
+        return icon::FormatIconListLine(
+            icon::FingerprintOf(icon::Draw(drawing, size)),
+            label + " " + std::to_string(size) + "x" + std::to_string(size));
+    };
+    EXPECT_EQ(Run({"--theme", (theme / "").string(), "folder"}), iconprint::kAllPrinted);
+    EXPECT_EQ(m_out.str(), "fingerprint-scheme 2\n" +
+                               line(icon::Drawing::kSmallFolder, 16, "folder (Mytheme)") +
+                               line(icon::Drawing::kFolder, 32, "folder (Mytheme)") +
+                               line(icon::Drawing::kFolder, 48, "folder (Mytheme)"));
+    EXPECT_EQ(m_err.str(), "");
+    EXPECT_EQ(Run({"--label", "my folder", "--theme", theme.string(), "folder", "folder.ico"}),
+              iconprint::kAllPrinted);
+    EXPECT_EQ(m_out.str(), "fingerprint-scheme 2\n" +
+                               line(icon::Drawing::kSmallFolder, 16, "my folder") +
+                               line(icon::Drawing::kFolder, 32, "my folder") +
+                               line(icon::Drawing::kFolder, 48, "my folder") +
+                               Lines(icon::FolderIco(), "my folder", false));
+    // A name the theme does not have fails; the rest is printed.
+    EXPECT_EQ(Run({"--theme", theme.string(), "text-x-generic", "folder.ico"}),
+              iconprint::kSomeWithoutIcon);
+    EXPECT_EQ(m_out.str(),
+              "fingerprint-scheme 2\n" + Lines(icon::FolderIco(), "folder.ico", false));
+    EXPECT_NE(m_err.str().find(": no text-x-generic.png below it"), std::string::npos)
+        << m_err.str();
+    EXPECT_EQ(Run({"--theme", theme.string()}), iconprint::kUsage);
+    EXPECT_NE(m_err.str().find("--theme needs a folder and an icon's name"), std::string::npos);
 }
 
 TEST_F(IconPrintTest, UsageErrors) {

@@ -1,13 +1,18 @@
 #include "iconprint.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "checks/byte_view.h"
+#include "icon_image.h"
 #include "icon_list.h"
 #include "icon_prints.h"
+#include "main_icon.h"
 
 namespace vorn::iconprint {
 
@@ -19,7 +24,9 @@ constexpr const char* kUsageText =
     "line for every image of an .ico file, of an executable's main icon in every\n"
     "language, or of a PNG file, labelled with the file's name and the image's size.\n"
     "--label labels every line with TEXT and the size instead (a theme's icon, one\n"
-    "PNG file a size). --mirrored adds each image with left and right exchanged.\n"
+    "PNG file a size). --theme DIR NAME prints every size of a theme's icon: each\n"
+    "NAME.png below DIR, smallest first, labelled \"NAME (theme)\" and the size\n"
+    "(or TEXT). --mirrored adds each image with left and right exchanged.\n"
     "Exit status: 0 all printed, 1 a file had no icon or could not be read, 2 usage.\n";
 
 std::optional<std::string> ReadWhole(const std::filesystem::path& path) {
@@ -39,11 +46,79 @@ std::string Utf8(const std::filesystem::path& path) {
     return std::string(text.begin(), text.end());
 }
 
+// A file to print, and the label a --theme gives it (--label, where given,
+// labels every file instead).
+struct Source {
+    std::filesystem::path file;
+    std::optional<std::string> themeLabel;
+};
+
+// The side of a PNG file's image, as its header states; 0 for none.
+uint64_t SideOf(const std::filesystem::path& file) {
+    const std::optional<std::string> bytes = ReadWhole(file);
+    if (!bytes) {
+        return 0;
+    }
+    const vorn::checks::ByteView view(reinterpret_cast<const uint8_t*>(bytes->data()),
+                                      bytes->size());
+    const std::vector<vorn::checks::ByteView> images = vorn::icon::FileIconImages(view);
+    if (images.size() != 1) {
+        return 0;
+    }
+    const std::optional<vorn::icon::ImageSize> size = vorn::icon::PeekIconImage(images.front());
+    return size ? std::max(size->width, size->height) : 0;
+}
+
+// The theme's name: its folder's ("Adwaita" for /usr/share/icons/Adwaita/).
+std::string ThemeName(const std::filesystem::path& dir) {
+    std::error_code error;
+    std::filesystem::path whole = std::filesystem::weakly_canonical(dir, error);
+    if (error) {
+        whole = dir.lexically_normal();
+    }
+    if (!whole.has_filename()) {
+        whole = whole.parent_path();
+    }
+    return Utf8(whole.filename());
+}
+
+// Every size of a theme's icon `name`: the files name.png below `dir` (not
+// in a folder of scaled copies, "16x16@2x"), one a size, smallest first.
+std::vector<std::filesystem::path> ThemeFiles(const std::filesystem::path& dir,
+                                              const std::string& name) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> found;
+    std::error_code error;
+    for (fs::recursive_directory_iterator
+             it(dir, fs::directory_options::skip_permission_denied, error),
+         end;
+         !error && it != end; it.increment(error)) {
+        if (Utf8(it->path().filename()) != name + ".png" || !it->is_regular_file(error)) {
+            continue;
+        }
+        const std::string relative = Utf8(it->path().lexically_relative(dir));
+        if (relative.find('@') == std::string::npos) {
+            found.push_back(it->path());
+        }
+    }
+    std::sort(found.begin(), found.end());
+    std::map<uint64_t, fs::path> bySide;
+    for (const fs::path& file : found) {
+        bySide.emplace(SideOf(file), file);
+    }
+    std::vector<fs::path> files;
+    for (const auto& [side, file] : bySide) {
+        files.push_back(file);
+    }
+    return files;
+}
+
 }  // namespace
 
 int Run(const std::vector<std::filesystem::path>& arguments, std::ostream& out, std::ostream& err) {
-    std::vector<std::filesystem::path> files;
+    std::vector<Source> files;
     bool optionsDone = false;
+    int status = kAllPrinted;
     bool mirrored = false;
     std::optional<std::string> label;
     for (auto argument = arguments.begin(); argument != arguments.end(); ++argument) {
@@ -58,6 +133,22 @@ int Run(const std::vector<std::filesystem::path>& arguments, std::ostream& out, 
                 return kUsage;
             }
             label = Utf8(*++argument);
+        } else if (!optionsDone && text == "--theme") {
+            if (std::distance(argument, arguments.end()) < 3) {
+                err << "vorn-iconprint: --theme needs a folder and an icon's name\n" << kUsageText;
+                return kUsage;
+            }
+            const std::filesystem::path dir = *++argument;
+            const std::string name = Utf8(*++argument);
+            const std::vector<std::filesystem::path> sizes = ThemeFiles(dir, name);
+            if (sizes.empty()) {
+                err << "vorn-iconprint: " << Utf8(dir) << ": no " << name << ".png below it\n";
+                status = kSomeWithoutIcon;
+            }
+            const std::string themeLabel = name + " (" + ThemeName(dir) + ")";
+            for (const std::filesystem::path& file : sizes) {
+                files.push_back({file, themeLabel});
+            }
         } else if (!optionsDone && (text == "-h" || text == "--help")) {
             out << kUsageText;
             return kAllPrinted;
@@ -65,17 +156,16 @@ int Run(const std::vector<std::filesystem::path>& arguments, std::ostream& out, 
             err << "vorn-iconprint: unknown option " << text << "\n" << kUsageText;
             return kUsage;
         } else {
-            files.push_back(*argument);
+            files.push_back({*argument, std::nullopt});
         }
     }
-    if (files.empty()) {
+    if (files.empty() && status == kAllPrinted) {
         err << kUsageText;
         return kUsage;
     }
 
-    int status = kAllPrinted;
     out << vorn::icon::FormatIconListHeader();
-    for (const std::filesystem::path& file : files) {
+    for (const auto& [file, themeLabel] : files) {
         const std::optional<std::string> bytes = ReadWhole(file);
         if (!bytes) {
             err << "vorn-iconprint: " << Utf8(file) << ": cannot be read\n";
@@ -93,8 +183,8 @@ int Run(const std::vector<std::filesystem::path>& arguments, std::ostream& out, 
             continue;
         }
         for (const vorn::icon::ImagePrint& image : images) {
-            const std::string named = label.value_or(Utf8(file.filename())) + " " +
-                                      std::to_string(image.width) + "x" +
+            const std::string named = label.value_or(themeLabel.value_or(Utf8(file.filename()))) +
+                                      " " + std::to_string(image.width) + "x" +
                                       std::to_string(image.height);
             out << vorn::icon::FormatIconListLine(image.fingerprint, named);
             if (mirrored) {

@@ -5,7 +5,9 @@
 // labelled with the file's name (or TEXT) and the image's size; with
 // --mirrored also the line of each image with left and right exchanged. A
 // theme draws an icon anew for each size, one PNG file a size: --label
-// gives all of them one label.
+// gives all of them one label, and --theme DIR NAME finds every size of the
+// theme's icon NAME (each NAME.png below DIR, one a size, smallest first)
+// and labels them "NAME (theme)".
 #pragma once
 
 #include <filesystem>
