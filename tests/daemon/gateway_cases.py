@@ -1,0 +1,266 @@
+"""vorn-detectd behind a mail gateway, end to end: `gateway_cases.py CASE
+BUILD`. Debian's rspamd, its antivirus module configured for clamd
+(`type = "clamav"`), started on a configuration of its own under the case's
+folder and fed mails through `rspamc`. Exit 77: rspamd is not installed and
+cannot be installed here (the reason is printed)."""
+
+import json
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+from email.message import EmailMessage
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from service import SKIP, Service, free_tcp_port, samples  # noqa: E402
+
+FAILURES = []
+
+
+def check(condition, what):
+    if not condition:
+        FAILURES.append(what)
+        print("FAILED: " + what)
+
+
+def equal(got, expected, what):
+    check(got == expected, "%s: got %r, expected %r" % (what, got, expected))
+
+
+def rspamd_available():
+    """True when rspamd and rspamc are here. As root a missing package is
+    installed with apt-get (scripts/lib/packages.sh lists it, so this is for
+    a tree tested without scripts/test); the case skips, saying why, only
+    when that cannot be done."""
+    if shutil.which("rspamd") and shutil.which("rspamc"):
+        return True
+    if os.getuid() != 0 or shutil.which("apt-get") is None:
+        print("SKIPPED: rspamd is not installed, and only root can install it: "
+              "apt-get install rspamd (scripts/test does)")
+        return False
+    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+    run = subprocess.run(["apt-get", "-o", "DPkg::Lock::Timeout=120", "install", "-y",
+                          "--no-install-recommends", "rspamd"], capture_output=True, text=True,
+                         env=env, timeout=600)
+    if run.returncode != 0 or not shutil.which("rspamc"):
+        print("SKIPPED: rspamd is not installed and apt-get could not install it: " +
+              (run.stdout[-600:] + run.stderr[-600:]).strip())
+        return False
+    return True
+
+
+class Rspamd:
+    """rspamd in the foreground with only its antivirus module, its pid,
+    control socket, database and log in a folder of its own, its normal
+    worker on a free port of 127.0.0.1."""
+
+    def __init__(self, build, name, antivirus):
+        self.dir = tempfile.mkdtemp(prefix="rspamd-%s-" % name, dir=os.path.join(build, "tests"))
+        os.chmod(self.dir, 0o755)
+        self.port = free_tcp_port()
+        plugins = os.path.join(self.dir, "plugins")
+        os.mkdir(plugins)
+        # Only the antivirus plugin: the others would ask DNS and load maps.
+        os.symlink("/usr/share/rspamd/plugins/antivirus.lua",
+                   os.path.join(plugins, "antivirus.lua"))
+        for sub in ("db", "run", "log", "local"):
+            os.mkdir(os.path.join(self.dir, sub))
+        # One top-level domain: the full list takes seconds to compile.
+        tld = os.path.join(self.dir, "tld.dat")
+        with open(tld, "w") as out:
+            out.write("com\n")
+        self.log = os.path.join(self.dir, "log", "rspamd.log")
+        self.config = os.path.join(self.dir, "rspamd.conf")
+        with open(self.config, "w") as out:
+            out.write("""options {
+  pidfile = "$RUNDIR/rspamd.pid";
+  filters = "";
+  url_tld = "%s";
+  disable_hyperscan = true;
+  hs_cache_dir = "$DBDIR/";
+  cache_file = "$DBDIR/symbols.cache";
+  stats_file = "$DBDIR/stats.ucl";
+  history_file = "$DBDIR/rspamd.history";
+  dynamic_conf = "$DBDIR/rspamd_dynamic";
+  tempdir = "$DBDIR";
+  control_socket = "$DBDIR/rspamd.sock mode=0600";
+  dns { nameserver = ["127.0.0.1:1"]; timeout = 0.1s; retransmits = 1; }
+}
+modules { path = "%s"; }
+logging { type = "file"; filename = "$LOGDIR/rspamd.log"; level = "info"; }
+worker "normal" { bind_socket = "127.0.0.1:%d"; count = 1; mime = true; }
+antivirus {
+  clamav {
+    type = "clamav";
+    symbol = "CLAM_VIRUS";
+    log_clean = true;
+    %s
+  }
+}
+""" % (tld, plugins, self.port, antivirus))
+        self.process = None
+
+    def start(self):
+        command = ["rspamd", "--no-fork", "-c", self.config]
+        for var in ("DBDIR=db", "RUNDIR=run", "LOGDIR=log", "LOCAL_CONFDIR=local"):
+            name, sub = var.split("=")
+            command += ["--var", "%s=%s" % (name, os.path.join(self.dir, sub))]
+        if os.getuid() == 0:
+            # Its workers as root: no user of its own needs to reach the
+            # folders of the case.
+            command.append("--insecure")
+        self.process = subprocess.Popen(command, stdout=subprocess.DEVNULL,
+                                        stderr=open(os.path.join(self.dir, "stderr"), "w"))
+        deadline = time.time() + 30
+        while time.time() < deadline:
+            if self.process.poll() is not None:
+                raise AssertionError("rspamd ended at its start: " + self.tail())
+            try:
+                socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
+                return self
+            except OSError:
+                time.sleep(0.05)
+        raise AssertionError("rspamd did not listen: " + self.tail())
+
+    def tail(self):
+        text = ""
+        for name in (os.path.join(self.dir, "stderr"), self.log):
+            if os.path.exists(name):
+                text += open(name, errors="replace").read()[-2000:]
+        return text
+
+    def symbols(self, mail):
+        """rspamc's answer for `mail` (bytes): symbol -> its options."""
+        path = os.path.join(self.dir, "mail.eml")
+        with open(path, "wb") as out:
+            out.write(mail)
+        for _ in range(20):
+            run = subprocess.run(["rspamc", "-j", "-h", "127.0.0.1:%d" % self.port, "-t", "20",
+                                  "symbols", path], capture_output=True, text=True, timeout=60)
+            if run.returncode == 0 and run.stdout.strip().startswith("{"):
+                answer = json.loads(run.stdout)
+                if "error" not in answer:
+                    return {name: symbol.get("options", [])
+                            for name, symbol in answer.get("symbols", {}).items()}
+            time.sleep(0.1)  # the worker may still be starting
+        raise AssertionError("rspamc: %s %s" % (run.stdout, run.stderr))
+
+    def log_lines(self, text):
+        if not os.path.exists(self.log):
+            return 0
+        return sum(1 for line in open(self.log, errors="replace") if text in line)
+
+    def stop(self):
+        if self.process is not None:
+            self.process.terminate()
+            self.process.wait(timeout=30)
+            self.process = None
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.stop()
+        if exc[0] is None and not FAILURES:
+            shutil.rmtree(self.dir, ignore_errors=True)
+        else:
+            print(self.tail())
+        return False
+
+
+def mail(subject, attachments):
+    """A mail with a text part and `attachments` ((file name, bytes, type))."""
+    message = EmailMessage()
+    message["From"] = "sender@example.com"
+    message["To"] = "rcpt@example.com"
+    message["Subject"] = subject
+    message["Message-ID"] = "<%s@example.com>" % subject.replace(" ", ".")
+    message.set_content("Please find the %s attached.\n" % subject)
+    for name, data, kind in attachments:
+        main, sub = kind.split("/")
+        message.add_attachment(data, maintype=main, subtype=sub, filename=name)
+    return bytes(message)
+
+
+def zipped(name, data, password=None, folder=None):
+    """A zip of one member; with `password`, encrypted by Info-ZIP's zip
+    (Python's zipfile cannot encrypt)."""
+    if password is None:
+        out = tempfile.SpooledTemporaryFile()
+        with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as archive:
+            archive.writestr(name, data)
+        out.seek(0)
+        return out.read()
+    with open(os.path.join(folder, name), "wb") as member:
+        member.write(data)
+    packed = os.path.join(folder, "packed.zip")
+    subprocess.run(["zip", "-q", "-P", password, packed, name], cwd=folder, check=True)
+    with open(packed, "rb") as archive:
+        return archive.read()
+
+
+def sample(build, name):
+    with open(os.path.join(samples(build), name), "rb") as data:
+        return data.read()
+
+
+CLEAN_LINE = "clamav: message or mime_part is clean"
+FAILED_CALLBACK = "clamav.lua:138: bad argument #1 to 'find' (string expected, got nil)"
+
+
+def case_rspamd(build):
+    if not rspamd_available():
+        return SKIP
+    bound, clean = sample(build, "bound.exe"), sample(build, "clean.exe")
+    with Service(build, "rspamd") as service:
+        # rspamd connects as its workers' user: let it reach the socket.
+        os.chmod(service.dir, 0o755)
+        with Rspamd(build, "unix", 'servers = "%s";' % service.socket) as rspamd:
+            # A bound program named as a document: the stream carries the
+            # bytes only, and they show the second image.
+            equal(rspamd.symbols(mail("invoice", [("invoice.pdf.exe", bound,
+                                                   "application/octet-stream")])),
+                  {"CLAM_VIRUS": ["Vorn.Disguise.BoundImage"]}, "a bound program as invoice.pdf.exe")
+            # A zip holding a clean program named as a document: its member
+            # has a name, which gives it away.
+            equal(rspamd.symbols(mail("archive", [("invoice.zip", zipped("docs/invoice.pdf.exe",
+                                                                          clean),
+                                                   "application/zip")])),
+                  {"CLAM_VIRUS": ["Vorn.Disguise.DecoyExtension"]}, "a zip holding invoice.pdf.exe")
+            # A clean program: examined (rspamd logs the clean reply) and
+            # no symbol.
+            before = rspamd.log_lines(CLEAN_LINE)
+            equal(rspamd.symbols(mail("setup", [("setup.exe", clean, "application/octet-stream")])),
+                  {}, "a clean program")
+            equal(rspamd.log_lines(CLEAN_LINE), before + 1, "the clean reply reached rspamd")
+
+            # A zip whose member is encrypted cannot be examined: the service
+            # says ERROR. rspamd 3.4's module reads only OK and FOUND: its
+            # callback fails on the ERROR line and the mail gets no symbol at
+            # all, which is what a clean one gets. The service's alerts below
+            # are what makes rspamd hold such a mail.
+            encrypted = zipped("setup.exe", clean, "secret", service.dir)
+            failed = rspamd.log_lines(FAILED_CALLBACK)
+            equal(rspamd.symbols(mail("sealed", [("sealed.zip", encrypted, "application/zip")])),
+                  {}, "an encrypted zip, ERROR: rspamd sets nothing")
+            equal(rspamd.log_lines(FAILED_CALLBACK), failed + 1,
+                  "rspamd's callback failed on the ERROR reply")
+
+
+CASES = {
+    "rspamd": case_rspamd,
+}
+
+if __name__ == "__main__":
+    name, build = sys.argv[1], os.path.abspath(sys.argv[2])
+    status = CASES[name](build)
+    if FAILURES:
+        print("%d failures" % len(FAILURES))
+        sys.exit(1)
+    if status == SKIP:
+        sys.exit(SKIP)
+    print("ok")
