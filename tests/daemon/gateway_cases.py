@@ -251,8 +251,35 @@ def case_rspamd(build):
                   "rspamd's callback failed on the ERROR reply")
 
 
+def case_rspamd_alerts(build):
+    """With AlertEncrypted and AlertExceedsMax, what the service could not
+    examine reaches rspamd as a Heuristics name, which its module turns into
+    the encrypted and the fail symbols, not into clean."""
+    if not rspamd_available():
+        return SKIP
+    clean = sample(build, "clean.exe")
+    extra = "AlertEncrypted yes\nAlertExceedsMax yes\nMaxFiles 2\n"
+    with Service(build, "rspamd-alerts", extra, tcp=True) as service:
+        with Rspamd(build, "alerts", 'servers = "127.0.0.1:%d";' % service.port) as rspamd:
+            encrypted = zipped("setup.exe", clean, "secret", service.dir)
+            equal(rspamd.symbols(mail("sealed", [("sealed.zip", encrypted, "application/zip")])),
+                  {"CLAM_VIRUS_ENCRYPTED": ["File is encrypted: Heuristics.Encrypted.Zip"]},
+                  "an encrypted zip with AlertEncrypted")
+            many = tempfile.SpooledTemporaryFile()
+            with zipfile.ZipFile(many, "w", zipfile.ZIP_DEFLATED) as archive:
+                for n in range(3):
+                    archive.writestr("setup%d.exe" % n, clean)
+            many.seek(0)
+            equal(rspamd.symbols(mail("many", [("many.zip", many.read(), "application/zip")])),
+                  {"CLAM_VIRUS_FAIL": ["Limits Exceeded: Heuristics.Limits.Exceeded.MaxFiles"]},
+                  "a zip past MaxFiles with AlertExceedsMax")
+            equal(rspamd.symbols(mail("setup", [("setup.exe", clean, "application/octet-stream")])),
+                  {}, "a clean program beside them")
+
+
 CASES = {
     "rspamd": case_rspamd,
+    "rspamd_alerts": case_rspamd_alerts,
 }
 
 if __name__ == "__main__":

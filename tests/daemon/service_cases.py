@@ -4,6 +4,7 @@ was not examined, the service's start and stop, and Debian's own clients
 (clamdscan, python3-pyclamd). Exit 77: a client package is missing."""
 
 import grp
+import io
 import os
 import pwd
 import re
@@ -307,6 +308,82 @@ def case_alerts(build):
         missing = os.path.join(service.dir, "missing.exe")
         equal(service.ask(b"zSCAN " + missing.encode() + b"\0").decode(),
               "%s: not-found ERROR\0" % missing, "AlertExceedsMax leaves other errors")
+
+
+def zip_of(members, password=None, folder=None):
+    """A zip of `members` ((name, bytes)); with `password`, encrypted by
+    Info-ZIP's zip, which Python's zipfile cannot do."""
+    if password is None:
+        out = io.BytesIO()
+        with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as archive:
+            for name, data in members:
+                archive.writestr(name, data)
+        return out.getvalue()
+    names = []
+    for name, data in members:
+        with open(os.path.join(folder, name), "wb") as member:
+            member.write(data)
+        names.append(name)
+    subprocess.run(["zip", "-q", "-P", password, "sealed.zip"] + names, cwd=folder, check=True)
+    with open(os.path.join(folder, "sealed.zip"), "rb") as archive:
+        data = archive.read()
+    os.unlink(os.path.join(folder, "sealed.zip"))
+    return data
+
+
+def case_containers(build):
+    """The container keys through the socket: each limit and an encrypted
+    member an ERROR by default, a Heuristics name with the alerts on; and
+    ScanArchive no, under which a container is a file like any other."""
+    with open(os.path.join(samples(build), "clean.exe"), "rb") as data:
+        clean = data.read()
+    folder = os.path.join(build, "tests")
+    inner = zip_of([("setup.exe", clean)])
+    # (what, the container, the limit's key and value, its reason, its name)
+    table = [
+        ("an encrypted member", zip_of([("setup.exe", clean)], "secret", folder), "", "encrypted",
+         "Heuristics.Encrypted.Zip"),
+        ("a zip inside a zip, one level allowed", zip_of([("inner.zip", inner)]),
+         "MaxRecursion 1", "limit", "Heuristics.Limits.Exceeded.MaxRecursion"),
+        ("three members, two allowed", zip_of([("%d.exe" % n, clean) for n in range(3)]),
+         "MaxFiles 2", "limit", "Heuristics.Limits.Exceeded.MaxFiles"),
+        ("a member past MaxFileSize", zip_of([("setup.exe", clean)]), "MaxFileSize 1K", "limit",
+         "Heuristics.Limits.Exceeded.MaxFileSize"),
+        ("members past MaxScanSize", zip_of([("%d.exe" % n, clean) for n in range(2)]),
+         "MaxScanSize 2K", "limit", "Heuristics.Limits.Exceeded.MaxScanSize"),
+    ]
+    for what, container, key, reason, name in table:
+        for alerts in ("", "AlertEncrypted yes\nAlertExceedsMax yes\n"):
+            with Service(build, "containers", key + "\n" + alerts) as service:
+                expected = (name + " FOUND") if alerts else (reason + " ERROR")
+                equal(service.ask(b"zINSTREAM\0" + chunk(container) + chunk(b"")).decode(),
+                      "stream: %s\0" % expected, "%s, %s" % (what, alerts or "no alerts"))
+                # Within its limits the same container is clean.
+                if key:
+                    wider = Service(build, "containers", alerts)
+                    with wider:
+                        equal(wider.ask(b"zINSTREAM\0" + chunk(container) + chunk(b"")),
+                              b"stream: OK\0", what + " within the default limits")
+    # Each alert answers its own cause only.
+    with Service(build, "containers", "AlertEncrypted yes\nMaxFiles 2\n") as service:
+        equal(service.ask(b"zINSTREAM\0" + chunk(table[2][1]) + chunk(b"")),
+              b"stream: limit ERROR\0", "AlertEncrypted leaves a limit an error")
+    # ScanArchive no: a zip holding a disguised program is its own bytes,
+    # which show nothing; opened, its member is found.
+    disguised = zip_of([("docs/invoice.pdf.exe", clean)])
+    for key, reply in (("ScanArchive no", b"stream: OK\0"),
+                       ("ScanArchive yes", b"stream: Vorn.Disguise.DecoyExtension FOUND\0")):
+        with Service(build, "containers", key + "\n") as service:
+            equal(service.ask(b"zINSTREAM\0" + chunk(disguised) + chunk(b"")), reply, key)
+    # A bad value stops the start with its line.
+    service = Service(build, "containers", "MaxScanTime 2m\n")
+    run = subprocess.run([service.program(), "--config-file", service.config, "--foreground"],
+                         env=service.env(), capture_output=True, text=True, timeout=30)
+    equal(run.returncode, 3, "status of a bad MaxScanTime")
+    line = len(open(service.config).read().splitlines())
+    check(": line %d: MaxScanTime takes milliseconds from 1 to 86400000, not \"2m\"" % line
+          in run.stderr, "the line of a bad MaxScanTime: %r" % run.stderr)
+    shutil.rmtree(service.dir)
 
 
 def case_lifecycle(build):
@@ -708,6 +785,7 @@ CASES = {
     "scans": case_scans,
     "lifecycle": case_lifecycle,
     "alerts": case_alerts,
+    "containers": case_containers,
     "units": case_units,
     "package": case_package,
     "reload": case_reload,

@@ -202,6 +202,42 @@ const std::vector<Key>& Keys() {
          }},
         {"AlertExceedsMax", "yes or no",
          [](std::string_view v, Config& c) { return Boolean(v, c.alertExceedsMax); }},
+        {"AlertEncrypted", "yes or no",
+         [](std::string_view v, Config& c) { return Boolean(v, c.alertEncrypted); }},
+        {"ScanArchive", "yes or no",
+         [](std::string_view v, Config& c) { return Boolean(v, c.scanArchive); }},
+        {"MaxRecursion", "a count from 1 to 64",
+         [](std::string_view v, Config& c) {
+             unsigned depth = 0;
+             const bool good = Count(v, 1, 64, depth);
+             c.containerLimits.depth = depth;
+             return good;
+         }},
+        {"MaxFiles", "a count from 1 to 10000000",
+         [](std::string_view v, Config& c) {
+             unsigned members = 0;
+             const bool good = Count(v, 1, 10000000, members);
+             c.containerLimits.members = members;
+             return good;
+         }},
+        {"MaxFileSize", "a size from 1 byte (bytes, or with K or M)",
+         [](std::string_view v, Config& c) {
+             return Size(v, c.containerLimits.memberBytes) && c.containerLimits.memberBytes > 0;
+         }},
+        {"MaxScanSize", "a size from 1 byte (bytes, or with K or M)",
+         [](std::string_view v, Config& c) {
+             return Size(v, c.containerLimits.totalBytes) && c.containerLimits.totalBytes > 0;
+         }},
+        {"MaxScanTime", "milliseconds from 1 to 86400000",
+         [](std::string_view v, Config& c) {
+             uint64_t ms = 0;
+             if (!Number(v, 86400000, ms) || ms == 0) {
+                 return false;
+             }
+             // The containers' clock counts whole seconds: a part of one is one.
+             c.containerLimits.seconds = static_cast<uint32_t>((ms + 999) / 1000);
+             return true;
+         }},
         {"Foreground", "yes or no",
          [](std::string_view v, Config& c) { return Boolean(v, c.foreground); }},
         {"PidFile", "an absolute path",

@@ -62,19 +62,15 @@ class PrivateFileSource : public scan::CandidateSource {
 class ReplySink : public scan::RecordSink {
   public:
     ReplySink(Verb verb, std::string_view shownAs, const ReplyTo& to, const SendFn& send,
-              bool alertExceedsMax)
-        : m_verb(verb),
-          m_shownAs(shownAs),
-          m_to(to),
-          m_send(send),
-          m_alertExceedsMax(alertExceedsMax) {}
+              const Alerts& alerts)
+        : m_verb(verb), m_shownAs(shownAs), m_to(to), m_send(send), m_alerts(alerts) {}
 
     // A file on disk, a stream and every member of a container in it get
     // one reply, as clamd gives an archive one: what a member is found to be
     // is what its container is found to be, and a member not examined makes
     // it an error unless something was found.
     void Write(scan::Record& record) override {
-        Verdict verdict = VerdictOf(record.outcome, m_alertExceedsMax);
+        Verdict verdict = VerdictOf(record.outcome, m_alerts, {record.limit, record.memberOf});
         if (record.member.empty()) {
             Reply();
             if (m_stopped) {
@@ -148,7 +144,7 @@ class ReplySink : public scan::RecordSink {
     const std::string_view m_shownAs;
     const ReplyTo m_to;
     const SendFn& m_send;
-    const bool m_alertExceedsMax;
+    const Alerts m_alerts;
     bool m_stopped = false;
     bool m_holding = false;  // a file's reply waits for its members
     std::string m_path;
@@ -189,7 +185,16 @@ ScanService::~ScanService() {
 
 bool ScanService::Start(const Config& config, std::string& error) {
     m_selection = SelectionBits(config.selection);
-    m_alertExceedsMax = config.alertExceedsMax;
+    m_alerts = {config.alertExceedsMax, config.alertEncrypted};
+    m_containers = config.scanArchive ? scan::ContainerMode::kOpen : scan::ContainerMode::kOff;
+    m_containerLimits = config.containerLimits;
+    // A container ends at its own time limit before its worker's runs out,
+    // as in the scanner.
+    const auto workerSeconds = static_cast<uint32_t>(config.workerTimeout.count());
+    if (workerSeconds > 0) {
+        m_containerLimits.seconds =
+            std::min(m_containerLimits.seconds, workerSeconds > 1 ? workerSeconds * 4 / 5 : 1);
+    }
     const fs::path module = config.module.empty() ? scan::ProgramDir() / scan::DefaultModuleName()
                                                   : fs::path(config.module);
     m_workers = config.workers;
@@ -220,10 +225,12 @@ bool ScanService::Start(const Config& config, std::string& error) {
 }
 
 std::shared_ptr<scan::SharedPool> ScanService::StartPool(std::string& error) const {
-    // Containers are opened, with the scanner's own limits: their members
-    // are laid out in a folder of each worker's below the private folder.
+    // Containers are opened (unless ScanArchive says no), within the
+    // configured limits: their members are laid out in a folder of each
+    // worker's below the private folder.
     scan::ExamineSettings examine{m_selection, false, false};
-    examine.containers = scan::ContainerMode::kOpen;
+    examine.containers = m_containers;
+    examine.limits = m_containerLimits;
     const std::string members = m_privateDir + "/members";
     if (::mkdir(members.c_str(), 0700) != 0 && errno != EEXIST) {
         error = "cannot make a private folder " + members + ": " + std::strerror(errno);
@@ -290,7 +297,7 @@ void ScanService::Stop() {
 
 bool ScanService::Scan(scan::CandidateSource& source, Verb verb, std::string_view shownAs,
                        const std::string& path, const ReplyTo& to, const SendFn& send) {
-    ReplySink sink(verb, shownAs, to, send, m_alertExceedsMax);
+    ReplySink sink(verb, shownAs, to, send, m_alerts);
     // Declared before its lane, which must not outlive it.
     const std::shared_ptr<scan::SharedPool> pool = Pool();
     if (!pool) {
@@ -311,7 +318,7 @@ bool ScanService::ReplyNotExamined(scan::Reason reason, std::string_view shownAs
                                    const SendFn& send) const {
     scan::Record record;
     record.outcome = scan::Outcome::NotExamined(reason, "");
-    ReplySink sink(Verb::kContScan, shownAs, to, send, m_alertExceedsMax);
+    ReplySink sink(Verb::kContScan, shownAs, to, send, m_alerts);
     sink.Write(record);
     sink.Reply();
     return sink.sent;

@@ -15,11 +15,13 @@
 #include <string_view>
 
 #include "config/config.h"
+#include "model/container.h"
 #include "model/outcome.h"
 #include "protocol/command.h"
 #include "protocol/reply.h"
 #include "run/shared_pool.h"
 #include "source/candidate_source.h"
+#include "verdict/verdict.h"
 
 namespace vorn::detectd {
 
@@ -80,7 +82,9 @@ class ScanService {
     mutable std::mutex m_poolMutex;
     std::shared_ptr<scan::SharedPool> m_pool;  // each request keeps its own while it runs
     int32_t m_selection = -1;
-    bool m_alertExceedsMax = false;
+    Alerts m_alerts;
+    scan::ContainerMode m_containers = scan::ContainerMode::kOpen;
+    scan::ContainerLimits m_containerLimits;
     unsigned m_workers = 0;
     std::string m_module;  // as shown
     std::chrono::milliseconds m_workerTimeout{0};
