@@ -29,6 +29,7 @@ VORN_PACKAGES=(
     "clamdscan:/usr/bin/clamdscan"
     "python3-pyclamd:/usr/lib/python3/dist-packages/pyclamd/__init__.py"
     "rspamd:/usr/bin/rspamc"
+    "exim4-daemon-heavy:/usr/sbin/exim4"
     ${VORN_EXTRA_PACKAGES[@]+"${VORN_EXTRA_PACKAGES[@]}"}
 )
 

@@ -91,7 +91,11 @@ class Rspamd:
   dns { nameserver = ["127.0.0.1:1"]; timeout = 0.1s; retransmits = 1; }
 }
 modules { path = "%s"; }
-logging { type = "file"; filename = "$LOGDIR/rspamd.log"; level = "info"; }
+logging {
+  type = "file"; filename = "$LOGDIR/rspamd.log"; level = "info";
+  # The module's retries on another server are debug lines.
+  debug_modules = ["clamav"];
+}
 worker "normal" { bind_socket = "127.0.0.1:%d"; count = 1; mime = true; }
 antivirus {
   clamav {
@@ -277,9 +281,126 @@ def case_rspamd_alerts(build):
                   {}, "a clean program beside them")
 
 
+def case_rspamd_two(build):
+    """Two services behind one rspamd (`servers = "a,b"`): with either one
+    stopped, every mail still gets its verdict from the other, through
+    rspamd's own retry on another server."""
+    if not rspamd_available():
+        return SKIP
+    bound, clean = sample(build, "bound.exe"), sample(build, "clean.exe")
+    mails = [
+        (mail("invoice %d" % n, [("invoice.pdf.exe", bound, "application/octet-stream")]),
+         {"CLAM_VIRUS": ["Vorn.Disguise.BoundImage"]}) for n in range(3)
+    ] + [(mail("setup %d" % n, [("setup.exe", clean, "application/octet-stream")]), {})
+         for n in range(3)]
+    services = [Service(build, "two-%s" % name, tcp=True) for name in ("a", "b")]
+    servers = ",".join("127.0.0.1:%d" % service.port for service in services)
+    try:
+        for service in services:
+            service.start()
+        for down in range(2):
+            services[down].stop()
+            up = services[1 - down]
+            with Rspamd(build, "two", 'servers = "%s"; retransmits = 3;' % servers) as rspamd:
+                for message, expected in mails:
+                    equal(rspamd.symbols(message), expected,
+                          "service %s stopped, %s" % ("ab"[down], message.split(b"Subject: ")[1]
+                                                      .split(b"\n")[0].decode()))
+                # rspamd took turns: it met the stopped one and went on to
+                # the other.
+                check(rspamd.log_lines("Connection refused; retry IP: 127.0.0.1") > 0,
+                      "rspamd tried service %s and went on to the other" % "ab"[down])
+            equal(up.ask(b"zPING\0"), b"PONG\0", "the other service answers")
+            services[down].start()
+    finally:
+        for service in services:
+            service.__exit__(None, None, None)
+
+
+def exim_available():
+    """Exim with its malware condition (exim4-daemon-heavy) and root, which
+    -bmalware wants: it drops to Exim's own user, whom the case's spool
+    folder is handed to."""
+    exim = shutil.which("exim") or shutil.which("exim4")
+    if exim is None:
+        print("SKIPPED: Exim is not installed (Debian's package exim4-daemon-heavy)")
+        return None
+    if os.getuid() != 0:
+        print("SKIPPED: exim -bmalware is for Exim's admin users: run as root")
+        return None
+    version = subprocess.run([exim, "-bV"], capture_output=True, text=True, timeout=30).stdout
+    if not any(line.startswith("Malware:") and " clamd" in line for line in version.splitlines()):
+        print("SKIPPED: this Exim has no malware condition (exim4-daemon-light): "
+              "install exim4-daemon-heavy")
+        return None
+    return exim
+
+
+def case_exim_two(build):
+    """Two services in Exim's av_scanner list (`clamd:A : B`): with either
+    one stopped, `exim -bmalware` gets its answer from the other. Exim hands
+    over the whole file after a From line and headers of its own (so a zip's
+    members are not seen: the bytes are no longer a zip), over TCP as
+    zINSTREAM; an ERROR reply makes it defer, never pass."""
+    exim = exim_available()
+    if exim is None:
+        return SKIP
+    services = [Service(build, "exim-%s" % name, tcp=True) for name in ("a", "b")]
+    folder = tempfile.mkdtemp(prefix="exim-", dir=os.path.join(build, "tests"))
+    os.chmod(folder, 0o755)
+    spool = os.path.join(folder, "spool")
+    os.mkdir(spool)
+    shutil.chown(spool, "Debian-exim", "Debian-exim")
+    config = os.path.join(folder, "exim.conf")
+    with open(config, "w") as out:
+        out.write("spool_directory = %s\nlog_file_path = %s/%%slog\n"
+                  "av_scanner = clamd:127.0.0.1 %d : 127.0.0.1 %d\n"
+                  % (spool, spool, services[0].port, services[1].port))
+    message = os.path.join(folder, "mail.zip")
+    with open(message, "wb") as out:
+        out.write(zipped("docs/invoice.pdf.exe", sample(build, "clean.exe")))
+
+    def bmalware():
+        run = subprocess.run([exim, "-C", config, "-bmalware", message], capture_output=True,
+                             text=True, timeout=60)
+        return run.returncode, run.stdout.strip()
+
+    try:
+        for service in services:
+            service.start()
+        for down in range(2):
+            services[down].stop()
+            for _ in range(8):
+                equal(bmalware(), (0, "No malware found."),
+                      "exim -bmalware with service %s stopped" % "ab"[down])
+            services[down].start()
+        # Exim picks one of the list at random: in sixteen runs it met a
+        # stopped one and went on to the other.
+        log = open(os.path.join(spool, "mainlog")).read()
+        check("failed to connect" in log, "Exim met a stopped service: " + log[-500:])
+        # A service that cannot take the file answers ERROR: Exim defers.
+        services[1].stop()
+        services[0].stop()
+        small = Service(build, "exim-small", "StreamMaxLength 100\n", tcp=True)
+        small.port = services[0].port
+        with open(small.config, "a") as out:
+            out.write("TCPSocket %d\n" % small.port)
+        with small:
+            status, said = bmalware()
+            equal((status, said.startswith("Malware lookup returned non-okay/fail")), (1, True),
+                  "exim -bmalware on an ERROR reply: " + said)
+    finally:
+        for service in services:
+            service.__exit__(None, None, None)
+    if not FAILURES:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 CASES = {
     "rspamd": case_rspamd,
     "rspamd_alerts": case_rspamd_alerts,
+    "rspamd_two": case_rspamd_two,
+    "exim_two": case_exim_two,
 }
 
 if __name__ == "__main__":
