@@ -189,9 +189,14 @@ def case_edges(build):
         private = [os.path.join(service.tmp, name) for name in os.listdir(service.tmp)]
         equal(len(private), 1, "one private folder")
         equal(stat.S_IMODE(os.stat(private[0]).st_mode), 0o700, "the private folder's mode")
-        # (Beside the streams, the workers lay the members of containers out
-        # in "members", a folder of each worker's, gone with the worker.)
-        equal([name for name in os.listdir(private[0]) if name != "members"], [],
+        # (The streams are made in the folders of "streams", one for each of
+        # a few threads; beside them, the workers lay the members of
+        # containers out in "members", a folder of each worker's, gone with
+        # the worker.)
+        equal(sorted(os.listdir(private[0])), ["members", "streams"], "the private folder")
+        streams = os.path.join(private[0], "streams")
+        equal([name for folder in os.listdir(streams)
+               for name in os.listdir(os.path.join(streams, folder))], [],
               "streams left in the private folder")
 
 

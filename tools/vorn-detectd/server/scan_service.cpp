@@ -30,6 +30,9 @@ using protocol::Verb;
 
 namespace {
 
+// The folders of streams' private files below the private folder.
+constexpr unsigned kStreamFolders = 16;
+
 // Candidates of one private file, examined under its own path.
 class PrivateFileSource : public scan::CandidateSource {
   public:
@@ -51,6 +54,7 @@ class PrivateFileSource : public scan::CandidateSource {
         }
         return true;
     }
+    bool NeverWaits() const override { return true; }
 
   private:
     std::string m_path;
@@ -217,6 +221,14 @@ bool ScanService::Start(const Config& config, std::string& error) {
         return false;
     }
     m_privateDir = folder;
+    for (int i = -1; i < static_cast<int>(kStreamFolders); ++i) {
+        const std::string streams =
+            m_privateDir + "/streams" + (i < 0 ? "" : "/" + std::to_string(i));
+        if (::mkdir(streams.c_str(), 0700) != 0) {
+            error = "cannot make a private folder " + streams + ": " + std::strerror(errno);
+            return false;
+        }
+    }
 
     m_module = scan::DisplayOf(module.native());
     m_workerTimeout = std::chrono::duration_cast<std::chrono::milliseconds>(config.workerTimeout);
@@ -340,7 +352,12 @@ bool ScanService::ScanPath(Verb verb, const std::string& path, const ReplyTo& to
 }
 
 bool ScanService::NewPrivateFile(int& fd, std::string& path, std::string& error) const {
-    path = m_privateDir + "/streamXXXXXX";
+    // Each thread makes and removes its files in a folder of its own: every
+    // creation and removal holds its folder's lock, for which the threads of
+    // one folder would queue.
+    static std::atomic<unsigned> threads{0};
+    thread_local const unsigned folder = threads++ % kStreamFolders;
+    path = m_privateDir + "/streams/" + std::to_string(folder) + "/streamXXXXXX";
     fd = ::mkostemp(path.data(), O_CLOEXEC);
     if (fd < 0) {
         error = std::strerror(errno);

@@ -132,7 +132,7 @@ void Server::ServeQueue() {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         ++m_idle;
-        m_changed.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+        m_queued.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
         --m_idle;
         if (m_stopping) {
             --m_live;
@@ -141,7 +141,7 @@ void Server::ServeQueue() {
         }
         const Listener accepted = m_queue.front();
         m_queue.pop_front();
-        m_changed.notify_all();  // room in the queue
+        m_changed.notify_one();  // room in the queue, for the accepting loop
         lock.unlock();
         ServeConnection(accepted.fd, accepted.local, m_stopFd, m_config, m_scans, m_control);
         lock.lock();
@@ -206,7 +206,7 @@ bool Server::Serve(std::chrono::seconds bound) {
             }
             std::lock_guard<std::mutex> lock(m_mutex);
             m_queue.push_back({client, m_listeners[i - 2].local, false});
-            m_changed.notify_all();
+            m_queued.notify_one();
         }
     }
 
@@ -221,6 +221,7 @@ bool Server::Serve(std::chrono::seconds bound) {
         m_queue.clear();
         m_stopping = true;
     }
+    m_queued.notify_all();
     m_changed.notify_all();
     // Those being served finish their request: a connection waiting for a
     // command has seen the stop already.
