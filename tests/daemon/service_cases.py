@@ -583,6 +583,71 @@ def case_faults(build):
               "the log's last line")
 
 
+class CreationHolder:
+    """Opens each file made in `folders` for writing as soon as it appears
+    (inotify), holds it `hold` seconds and lets it go: what a worker process
+    being started does with the service's descriptors, on purpose."""
+    IN_CREATE = 0x100
+
+    def __init__(self, folders, hold):
+        import ctypes
+        self.libc = ctypes.CDLL(None, use_errno=True)
+        self.fd = self.libc.inotify_init1(os.O_NONBLOCK | os.O_CLOEXEC)
+        self.watches = {self.libc.inotify_add_watch(self.fd, folder.encode(), self.IN_CREATE):
+                        folder for folder in folders}
+        self.hold = hold
+        self.held = 0
+        self.stopping = False
+        self.thread = threading.Thread(target=self.run)
+        self.thread.start()
+
+    def run(self):
+        import select
+        while not self.stopping:
+            if not select.select([self.fd], [], [], 0.05)[0]:
+                continue
+            events = os.read(self.fd, 65536)
+            at = 0
+            while at < len(events):
+                wd, _, _, size = struct.unpack_from("iIII", events, at)
+                name = events[at + 16:at + 16 + size].rstrip(b"\0").decode()
+                at += 16 + size
+                try:
+                    writer = os.open(os.path.join(self.watches[wd], name), os.O_WRONLY)
+                except OSError:
+                    continue
+                self.held += 1
+                time.sleep(self.hold)
+                os.close(writer)
+
+    def stop(self):
+        self.stopping = True
+        self.thread.join()
+        os.close(self.fd)
+
+
+def case_held(build):
+    """A stream's private file that another process holds open for writing
+    for a moment, as a worker being started does with the service's
+    descriptors until its program runs, is examined once it is let go: OK,
+    never a sharing ERROR."""
+    with open(os.path.join(samples(build), "clean.exe"), "rb") as data:
+        clean = data.read()
+    with Service(build, "held") as service:
+        private = [os.path.join(service.tmp, name) for name in os.listdir(service.tmp)][0]
+        streams = os.path.join(private, "streams")
+        holder = CreationHolder([os.path.join(streams, name) for name in os.listdir(streams)],
+                                0.005)
+        try:
+            replies = [service.ask(b"zINSTREAM\0" + chunk(clean) + chunk(b"")) for _ in range(100)]
+        finally:
+            holder.stop()
+        print("the holder held %d of 100 streams" % holder.held)
+        check(holder.held > 0, "the holder held none of the streams")
+        equal({reply: replies.count(reply) for reply in replies}, {b"stream: OK\0": 100},
+              "the replies of streams held for a moment")
+
+
 def case_units(build):
     install = os.path.join(build, "install")
     program = os.path.join(install, "vorn-detectd")
@@ -795,6 +860,7 @@ CASES = {
     "package": case_package,
     "reload": case_reload,
     "faults": case_faults,
+    "held": case_held,
     "clamdscan": case_clamdscan,
     "pyclamd": case_pyclamd,
 }

@@ -32,6 +32,9 @@ namespace {
 
 // The folders of streams' private files below the private folder.
 constexpr unsigned kStreamFolders = 16;
+// Tries of a private file held open for writing elsewhere, 1 ms apart and
+// then twice as far each time (31 ms in all).
+constexpr int kSharingRetries = 5;
 
 // Candidates of one private file, examined under its own path.
 class PrivateFileSource : public scan::CandidateSource {
@@ -66,14 +69,25 @@ class PrivateFileSource : public scan::CandidateSource {
 class ReplySink : public scan::RecordSink {
   public:
     ReplySink(Verb verb, std::string_view shownAs, const ReplyTo& to, const SendFn& send,
-              const Alerts& alerts)
-        : m_verb(verb), m_shownAs(shownAs), m_to(to), m_send(send), m_alerts(alerts) {}
+              const Alerts& alerts, bool* held = nullptr)
+        : m_verb(verb),
+          m_shownAs(shownAs),
+          m_to(to),
+          m_send(send),
+          m_alerts(alerts),
+          m_held(held) {}
 
     // A file on disk, a stream and every member of a container in it get
     // one reply, as clamd gives an archive one: what a member is found to be
     // is what its container is found to be, and a member not examined makes
     // it an error unless something was found.
     void Write(scan::Record& record) override {
+        if (m_held != nullptr && record.member.empty() &&
+            record.outcome.reason == scan::Reason::kSharing && !record.outcome.HasVerdict()) {
+            *m_held = true;
+            m_stopped = true;
+            return;
+        }
         Verdict verdict = VerdictOf(record.outcome, m_alerts, {record.limit, record.memberOf});
         if (record.member.empty()) {
             Reply();
@@ -149,6 +163,7 @@ class ReplySink : public scan::RecordSink {
     const ReplyTo m_to;
     const SendFn& m_send;
     const Alerts m_alerts;
+    bool* const m_held;
     bool m_stopped = false;
     bool m_holding = false;  // a file's reply waits for its members
     std::string m_path;
@@ -308,8 +323,8 @@ void ScanService::Stop() {
 }
 
 bool ScanService::Scan(scan::CandidateSource& source, Verb verb, std::string_view shownAs,
-                       const std::string& path, const ReplyTo& to, const SendFn& send) {
-    ReplySink sink(verb, shownAs, to, send, m_alerts);
+                       const std::string& path, const ReplyTo& to, const SendFn& send, bool* held) {
+    ReplySink sink(verb, shownAs, to, send, m_alerts, held);
     // Declared before its lane, which must not outlive it.
     const std::shared_ptr<scan::SharedPool> pool = Pool();
     if (!pool) {
@@ -319,6 +334,9 @@ bool ScanService::Scan(scan::CandidateSource& source, Verb verb, std::string_vie
     const scan::RunResult result = scan::Run({m_selection, false, false}, source, *lane, sink);
     if (result.refusal != scan::RunResult::Refusal::kNone) {
         return sink.Send(protocol::Error(to, shownAs.empty() ? path : shownAs, "cannot-start"));
+    }
+    if (held != nullptr && *held) {
+        return true;
     }
     if (sink.sent && sink.found == 0 && sink.errors == 0) {
         sink.Send(protocol::Clean(to, shownAs.empty() ? path : shownAs));
@@ -368,8 +386,23 @@ bool ScanService::NewPrivateFile(int& fd, std::string& path, std::string& error)
 
 bool ScanService::ScanPrivateFile(const std::string& path, std::string_view shownAs,
                                   const ReplyTo& to, const SendFn& send) {
-    PrivateFileSource source(path);
-    const bool sent = Scan(source, Verb::kContScan, shownAs, path, to, send);
+    // No one but this service opens a private file (mode 0600 in a folder of
+    // mode 0700), and it is closed before its examination; yet a worker
+    // process started meanwhile holds a copy of every descriptor the service
+    // had open, until its program starts, and a file open for writing there
+    // cannot be held for its examination (reason sharing). That lasts an
+    // instant: the examination is tried again a few times, further apart.
+    bool sent = true;
+    for (int attempt = 0;; ++attempt) {
+        PrivateFileSource source(path);
+        bool held = false;
+        sent = Scan(source, Verb::kContScan, shownAs, path, to, send,
+                    attempt < kSharingRetries ? &held : nullptr);
+        if (!held) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1 << attempt));
+    }
     ::unlink(path.c_str());
     return sent;
 }

@@ -73,8 +73,11 @@ class ScanService {
     unsigned Workers() const { return m_workers; }
 
   private:
+    // `held`: when the file itself could not be held for another's writer
+    // (reason sharing), nothing is sent and `*held` is set.
     bool Scan(scan::CandidateSource& source, protocol::Verb verb, std::string_view shownAs,
-              const std::string& path, const protocol::ReplyTo& to, const SendFn& send);
+              const std::string& path, const protocol::ReplyTo& to, const SendFn& send,
+              bool* held = nullptr);
 
     std::shared_ptr<scan::SharedPool> StartPool(std::string& error) const;
     std::shared_ptr<scan::SharedPool> Pool() const;
