@@ -148,7 +148,32 @@ void Server::ServeQueue() {
     }
 }
 
+void Server::AcceptWaiting(const Listener& listener) {
+    // The listeners do not block: every connection that waits is taken
+    // after one poll, up to the room in the queue.
+    for (;;) {
+        const int client = ::accept4(listener.fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) {
+            if (errno == EMFILE || errno == ENFILE || errno == ENOMEM || errno == ENOBUFS) {
+                // Out of descriptors: the clients wait in the backlog
+                // until connections end, instead of this loop spinning.
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            return;
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_queue.push_back({client, listener.local, false});
+        m_queued.notify_one();
+        if (m_queue.size() >= m_config.maxQueue) {
+            return;
+        }
+    }
+}
+
 bool Server::Serve(std::chrono::seconds bound) {
+    for (const Listener& listener : m_listeners) {
+        ::fcntl(listener.fd, F_SETFL, ::fcntl(listener.fd, F_GETFL) | O_NONBLOCK);
+    }
     m_live = m_config.maxThreads;
     for (unsigned i = 0; i < m_config.maxThreads; ++i) {
         m_threads.emplace_back([this] { ServeQueue(); });
@@ -192,21 +217,9 @@ bool Server::Serve(std::chrono::seconds bound) {
             m_log.Line("log reopened");
         }
         for (size_t i = 2; i < fds.size(); ++i) {
-            if (fds[i].revents == 0) {
-                continue;
+            if (fds[i].revents != 0) {
+                AcceptWaiting(m_listeners[i - 2]);
             }
-            const int client = ::accept4(m_listeners[i - 2].fd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0) {
-                if (errno == EMFILE || errno == ENFILE || errno == ENOMEM || errno == ENOBUFS) {
-                    // Out of descriptors: the clients wait in the backlog
-                    // until connections end, instead of this loop spinning.
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                }
-                continue;
-            }
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_queue.push_back({client, m_listeners[i - 2].local, false});
-            m_queued.notify_one();
         }
     }
 

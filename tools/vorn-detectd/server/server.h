@@ -52,6 +52,8 @@ class Server {
 
   private:
     void ServeQueue();
+    // Accepts the connections waiting on `listener` into the queue.
+    void AcceptWaiting(const Listener& listener);
     std::string Stats();
     void CloseListeners();
 
