@@ -16,20 +16,8 @@ import zipfile
 from email.message import EmailMessage
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from service import SKIP, Service, free_tcp_port, samples  # noqa: E402
-
-FAILURES = []
-
-
-def check(condition, what):
-    if not condition:
-        FAILURES.append(what)
-        print("FAILED: " + what)
-
-
-def equal(got, expected, what):
-    check(got == expected, "%s: got %r, expected %r" % (what, got, expected))
-
+from service import (FAILURES, SKIP, Service, check, equal, free_tcp_port,  # noqa: E402
+                     run_case, samples)
 
 def rspamd_available():
     """True when rspamd and rspamc are here. As root a missing package is
@@ -404,11 +392,4 @@ CASES = {
 }
 
 if __name__ == "__main__":
-    name, build = sys.argv[1], os.path.abspath(sys.argv[2])
-    status = CASES[name](build)
-    if FAILURES:
-        print("%d failures" % len(FAILURES))
-        sys.exit(1)
-    if status == SKIP:
-        sys.exit(SKIP)
-    print("ok")
+    run_case(CASES)

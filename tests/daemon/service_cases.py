@@ -20,20 +20,7 @@ import time
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from service import SKIP, Service, read_all, samples  # noqa: E402
-
-FAILURES = []
-
-
-def check(condition, what):
-    if not condition:
-        FAILURES.append(what)
-        print("FAILED: " + what)
-
-
-def equal(got, expected, what):
-    check(got == expected, "%s: got %r, expected %r" % (what, got, expected))
-
+from service import SKIP, Service, check, equal, read_all, run_case, samples  # noqa: E402
 
 def chunk(data):
     return struct.pack(">I", len(data)) + data
@@ -866,11 +853,4 @@ CASES = {
 }
 
 if __name__ == "__main__":
-    name, build = sys.argv[1], os.path.abspath(sys.argv[2])
-    status = CASES[name](build)
-    if FAILURES:
-        print("%d failures" % len(FAILURES))
-        sys.exit(1)
-    if status == SKIP:
-        sys.exit(SKIP)
-    print("ok")
+    run_case(CASES)

@@ -82,12 +82,13 @@ bool Seconds(std::string_view text, std::chrono::seconds& out) {
     return true;
 }
 
-bool Count(std::string_view text, unsigned min, unsigned max, unsigned& out) {
+template <typename Counter>
+bool Count(std::string_view text, unsigned min, unsigned max, Counter& out) {
     uint64_t value = 0;
     if (!Number(text, max, value) || value < min) {
         return false;
     }
-    out = static_cast<unsigned>(value);
+    out = static_cast<Counter>(value);
     return true;
 }
 
@@ -207,18 +208,10 @@ const std::vector<Key>& Keys() {
         {"ScanArchive", "yes or no",
          [](std::string_view v, Config& c) { return Boolean(v, c.scanArchive); }},
         {"MaxRecursion", "a count from 1 to 64",
-         [](std::string_view v, Config& c) {
-             unsigned depth = 0;
-             const bool good = Count(v, 1, 64, depth);
-             c.containerLimits.depth = depth;
-             return good;
-         }},
+         [](std::string_view v, Config& c) { return Count(v, 1, 64, c.containerLimits.depth); }},
         {"MaxFiles", "a count from 1 to 10000000",
          [](std::string_view v, Config& c) {
-             unsigned members = 0;
-             const bool good = Count(v, 1, 10000000, members);
-             c.containerLimits.members = members;
-             return good;
+             return Count(v, 1, 10000000, c.containerLimits.members);
          }},
         {"MaxFileSize", "a size from 1 byte (bytes, or with K or M)",
          [](std::string_view v, Config& c) {
