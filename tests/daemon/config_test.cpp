@@ -66,7 +66,8 @@ TEST(ConfigTest, TakesTheLimitsOfContainersUnderClamdsNames) {
                     "MaxScanTime 1500\n"
                     "ScanArchive no\n"
                     "AlertEncrypted yes\n"
-                    "AlertExceedsMax true\n",
+                    "AlertExceedsMax true\n"
+                    "VornAlertNotExamined yes\n",
                     config, error))
         << error;
     EXPECT_EQ(config.containerLimits.depth, 3u);
@@ -79,6 +80,7 @@ TEST(ConfigTest, TakesTheLimitsOfContainersUnderClamdsNames) {
     EXPECT_FALSE(config.scanArchive);
     EXPECT_TRUE(config.alertEncrypted);
     EXPECT_TRUE(config.alertExceedsMax);
+    EXPECT_TRUE(config.alertNotExamined);
     Config oneMs;
     ASSERT_TRUE(ParseConfig("LocalSocket /tmp/s\nMaxScanTime 1\n", oneMs, error)) << error;
     EXPECT_EQ(oneMs.containerLimits.seconds, 1u);
@@ -88,6 +90,7 @@ TEST(ConfigTest, TakesTheLimitsOfContainersUnderClamdsNames) {
     EXPECT_TRUE(plain.scanArchive);
     EXPECT_FALSE(plain.alertEncrypted);
     EXPECT_FALSE(plain.alertExceedsMax);
+    EXPECT_FALSE(plain.alertNotExamined);
     EXPECT_EQ(plain.containerLimits.totalBytes, scan::ContainerLimits{}.totalBytes);
 }
 
@@ -145,6 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "line 3: MaxScanTime takes milliseconds from 1 to 86400000, not \"86400001\""},
         BadLine{"ScanArchive maybe", "line 3: ScanArchive takes yes or no, not \"maybe\""},
         BadLine{"AlertEncrypted 2", "line 3: AlertEncrypted takes yes or no, not \"2\""},
+        BadLine{"VornAlertNotExamined sometimes",
+                "line 3: VornAlertNotExamined takes yes or no, not \"sometimes\""},
         BadLine{"Example",
                 "line 3: \"Example\": the file is an example; remove the line to use it"},
         BadLine{"LocalSocketGroup mail:x",

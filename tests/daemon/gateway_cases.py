@@ -244,15 +244,20 @@ def case_rspamd(build):
 
 
 def case_rspamd_alerts(build):
-    """With AlertEncrypted and AlertExceedsMax, what the service could not
-    examine reaches rspamd as a Heuristics name, which its module turns into
-    the encrypted and the fail symbols, not into clean."""
+    """With AlertEncrypted, AlertExceedsMax and VornAlertNotExamined, what
+    the service could not examine reaches rspamd as a Heuristics name, which
+    its module turns into the encrypted and the fail symbols, and a pattern
+    of the rule into a symbol of its own: never clean."""
     if not rspamd_available():
         return SKIP
     clean = sample(build, "clean.exe")
-    extra = "AlertEncrypted yes\nAlertExceedsMax yes\nMaxFiles 2\n"
+    extra = "AlertEncrypted yes\nAlertExceedsMax yes\nVornAlertNotExamined yes\nMaxFiles 2\n"
+    # The service's own name for the rest gets a symbol of its own, for a
+    # score or a forced action of the gateway's.
+    rule = ('servers = "127.0.0.1:%d"; patterns { VORN_NOT_EXAMINED = '
+            '"^Heuristics\\\\.Vorn\\\\.NotExamined\\\\."; }')
     with Service(build, "rspamd-alerts", extra, tcp=True) as service:
-        with Rspamd(build, "alerts", 'servers = "127.0.0.1:%d";' % service.port) as rspamd:
+        with Rspamd(build, "alerts", rule % service.port) as rspamd:
             encrypted = zipped("setup.exe", clean, "secret", service.dir)
             equal(rspamd.symbols(mail("sealed", [("sealed.zip", encrypted, "application/zip")])),
                   {"CLAM_VIRUS_ENCRYPTED": ["File is encrypted: Heuristics.Encrypted.Zip"]},
@@ -265,6 +270,13 @@ def case_rspamd_alerts(build):
             equal(rspamd.symbols(mail("many", [("many.zip", many.read(), "application/zip")])),
                   {"CLAM_VIRUS_FAIL": ["Limits Exceeded: Heuristics.Limits.Exceeded.MaxFiles"]},
                   "a zip past MaxFiles with AlertExceedsMax")
+            # A zip cut short: damaged, not examined whole.
+            many.seek(0)
+            cut = many.read()
+            cut = cut[:len(cut) // 2]
+            equal(rspamd.symbols(mail("cut", [("cut.zip", cut, "application/zip")])),
+                  {"VORN_NOT_EXAMINED": ["Heuristics.Vorn.NotExamined.Damaged"]},
+                  "a zip cut short with VornAlertNotExamined")
             equal(rspamd.symbols(mail("setup", [("setup.exe", clean, "application/octet-stream")])),
                   {}, "a clean program beside them")
 

@@ -356,6 +356,23 @@ def case_containers(build):
                     with wider:
                         equal(wider.ask(b"zINSTREAM\0" + chunk(container) + chunk(b"")),
                               b"stream: OK\0", what + " within the default limits")
+    # A zip cut short: damaged, an ERROR; found with VornAlertNotExamined,
+    # which leaves the names of clamd's alerts to them.
+    damaged = table[2][1][:len(table[2][1]) // 2]
+    for extra, reply in (("", b"stream: damaged ERROR\0"),
+                         ("VornAlertNotExamined yes\n",
+                          b"stream: Heuristics.Vorn.NotExamined.Damaged FOUND\0")):
+        with Service(build, "containers", extra) as service:
+            equal(service.ask(b"zINSTREAM\0" + chunk(damaged) + chunk(b"")), reply,
+                  "a zip cut short, " + (extra.strip() or "no alerts"))
+    with Service(build, "containers",
+                 "VornAlertNotExamined yes\nAlertExceedsMax yes\nMaxFiles 2\n") as service:
+        equal(service.ask(b"zINSTREAM\0" + chunk(table[2][1]) + chunk(b"")),
+              b"stream: Heuristics.Limits.Exceeded.MaxFiles FOUND\0",
+              "AlertExceedsMax's name beside VornAlertNotExamined")
+        missing = os.path.join(service.dir, "missing.exe")
+        equal(service.ask(b"zSCAN " + missing.encode() + b"\0").decode(),
+              "%s: not-found ERROR\0" % missing, "VornAlertNotExamined leaves a file not there")
     # Each alert answers its own cause only.
     with Service(build, "containers", "AlertEncrypted yes\nMaxFiles 2\n") as service:
         equal(service.ask(b"zINSTREAM\0" + chunk(table[2][1]) + chunk(b"")),

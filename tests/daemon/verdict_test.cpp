@@ -129,5 +129,37 @@ TEST(VerdictTest, AnEncryptedMemberIsFoundByItsContainersFormatWithAlertEncrypte
               std::vector<std::string>{"Vorn.Disguise.DecoyExtension"});
 }
 
+TEST(VerdictTest, VornAlertNotExaminedFindsEveryOtherFileNotExaminedButOneNotThere) {
+    scan::WorkerFailure died;
+    died.kind = scan::WorkerFailure::Kind::kEndedWhileExamining;
+    struct Case {
+        scan::Outcome outcome;
+        std::string word;  // the name found, or the error's reason
+    };
+    const Case cases[] = {
+        {scan::Outcome::WorkerFailed(died), "Heuristics.Vorn.NotExamined.WorkerFailed"},
+        {scan::Outcome::NotExamined(scan::Reason::kDamaged, ""),
+         "Heuristics.Vorn.NotExamined.Damaged"},
+        {Examined(0, scan::Reason::kCheckFailed), "Heuristics.Vorn.NotExamined.CheckFailed"},
+        {scan::Outcome::NotExamined(scan::Reason::kFolderUnreadable, ""),
+         "Heuristics.Vorn.NotExamined.FolderUnreadable"},
+        // Without AlertExceedsMax a limit is one more reason.
+        {scan::Outcome::NotExamined(scan::Reason::kLimit, ""), "Heuristics.Vorn.NotExamined.Limit"},
+        {scan::Outcome::NotExamined(scan::Reason::kNotFound, ""), "not-found"},
+        {Examined(4, scan::Reason::kCheckFailed), "Vorn.Disguise.EntryPoint"},
+    };
+    for (const Case& c : cases) {
+        const Verdict verdict = VerdictOf(c.outcome, {false, false, true}, {"members", "zip"});
+        const std::string word =
+            verdict.kind == Verdict::Kind::kFound ? verdict.names.front() : verdict.reason;
+        EXPECT_EQ(word, c.word);
+    }
+    // The alerts of clamd's options keep their own names.
+    EXPECT_EQ(VerdictOf(scan::Outcome::NotExamined(scan::Reason::kLimit, ""), {true, false, true},
+                        {"members", "zip"})
+                  .names,
+              std::vector<std::string>{"Heuristics.Limits.Exceeded.MaxFiles"});
+}
+
 }  // namespace
 }  // namespace vorn::detectd

@@ -256,6 +256,8 @@ const std::vector<Key>& Keys() {
          [](std::string_view v, Config& c) { return AbsolutePath(v, c.module); }},
         {"VornWorkers", "a count from 0 (one a core) to 256",
          [](std::string_view v, Config& c) { return Count(v, 0, 256, c.workers); }},
+        {"VornAlertNotExamined", "yes or no",
+         [](std::string_view v, Config& c) { return Boolean(v, c.alertNotExamined); }},
         {"VornWorkerTimeout", "seconds (0: no limit)",
          [](std::string_view v, Config& c) { return Seconds(v, c.workerTimeout); }},
     };

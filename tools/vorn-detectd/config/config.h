@@ -31,6 +31,7 @@ struct Config {
     bool foreground = false;                         // Foreground
     bool alertExceedsMax = false;                    // AlertExceedsMax: see verdict/verdict.h
     bool alertEncrypted = false;                     // AlertEncrypted: see verdict/verdict.h
+    bool alertNotExamined = false;                   // VornAlertNotExamined: see verdict/verdict.h
     // ScanArchive: containers are opened (no: each is a file like any
     // other); MaxRecursion, MaxFiles, MaxFileSize, MaxScanSize and
     // MaxScanTime (milliseconds, as clamd's, taken in whole seconds) set

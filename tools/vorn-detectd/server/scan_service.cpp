@@ -204,7 +204,7 @@ ScanService::~ScanService() {
 
 bool ScanService::Start(const Config& config, std::string& error) {
     m_selection = SelectionBits(config.selection);
-    m_alerts = {config.alertExceedsMax, config.alertEncrypted};
+    m_alerts = {config.alertExceedsMax, config.alertEncrypted, config.alertNotExamined};
     m_containers = config.scanArchive ? scan::ContainerMode::kOpen : scan::ContainerMode::kOff;
     m_containerLimits = config.containerLimits;
     // A container ends at its own time limit before its worker's runs out,

@@ -67,6 +67,20 @@ const char* AlertName(const scan::Outcome& outcome, const Alerts& alerts, const 
 
 }  // namespace
 
+std::string NotExaminedName(std::string_view reasonCode) {
+    std::string name = "Heuristics.Vorn.NotExamined.";
+    bool upper = true;
+    for (const char c : reasonCode) {
+        if (c == '-') {
+            upper = true;
+            continue;
+        }
+        name += upper && c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+        upper = false;
+    }
+    return name;
+}
+
 Verdict VerdictOf(const scan::Outcome& outcome, const Alerts& alerts, const MemberOf& member) {
     Verdict verdict;
     if (!outcome.HasVerdict()) {
@@ -75,6 +89,14 @@ Verdict VerdictOf(const scan::Outcome& outcome, const Alerts& alerts, const Memb
             verdict.names.emplace_back(name);
             return verdict;
         }
+    }
+    if (!outcome.HasVerdict() && alerts.notExamined && outcome.reason != scan::Reason::kNotFound) {
+        // (A file that is not there holds nothing to quarantine.)
+        const scan::Reason reason =
+            outcome.reason == scan::Reason::kNone ? scan::Reason::kCheckFailed : outcome.reason;
+        verdict.kind = Verdict::Kind::kFound;
+        verdict.names.push_back(NotExaminedName(scan::ReasonCode(reason)));
+        return verdict;
     }
     if (!outcome.HasVerdict()) {
         // Not examined, or examined only in part with nothing found: which

@@ -33,9 +33,16 @@ struct Verdict {
 // `Heuristics.` name, so that a gateway that quarantines what is found holds
 // it (rspamd turns these names into its fail and encrypted symbols). Off,
 // both are errors. Other errors stay errors.
+//
+// The service's own VornAlertNotExamined does the same for every other
+// reason a file could not be examined whole (a worker that died over it, a
+// damaged container, ...) but a file that is not there: it is found as
+// `Heuristics.Vorn.NotExamined.` and the reason (WorkerFailed, Damaged,
+// ...), for a gateway that reads no ERROR reply (rspamd 3.4).
 struct Alerts {
     bool exceedsMax = false;
     bool encrypted = false;
+    bool notExamined = false;
 };
 
 // What a member's record adds: which limit it passed (for reason kLimit:
@@ -56,5 +63,8 @@ extern const HeuristicName kEncryptedNames[4];
 
 Verdict VerdictOf(const scan::Outcome& outcome, const Alerts& alerts = {},
                   const MemberOf& member = {});
+
+// "Heuristics.Vorn.NotExamined.WorkerFailed" for "worker-failed".
+std::string NotExaminedName(std::string_view reasonCode);
 
 }  // namespace vorn::detectd
