@@ -28,6 +28,8 @@ VORN_PACKAGES=(
     "xorriso:/usr/bin/xorriso"
     "clamdscan:/usr/bin/clamdscan"
     "python3-pyclamd:/usr/lib/python3/dist-packages/pyclamd/__init__.py"
+    "rspamd:/usr/bin/rspamc"
+    "exim4-daemon-heavy:/usr/sbin/exim4"
     ${VORN_EXTRA_PACKAGES[@]+"${VORN_EXTRA_PACKAGES[@]}"}
 )
 

@@ -54,6 +54,46 @@ TEST(ConfigTest, TakesClamdsKeysWithoutCaseAndItsOwn) {
     EXPECT_EQ(config.workers, 3u);
 }
 
+TEST(ConfigTest, TakesTheLimitsOfContainersUnderClamdsNames) {
+    Config config;
+    std::string error;
+    ASSERT_TRUE(
+        ParseConfig("LocalSocket /tmp/s\n"
+                    "MaxRecursion 3\n"
+                    "MaxFiles 20\n"
+                    "MaxFileSize 2M\n"
+                    "MaxScanSize 300K\n"
+                    "MaxScanTime 1500\n"
+                    "ScanArchive no\n"
+                    "AlertEncrypted yes\n"
+                    "AlertExceedsMax true\n"
+                    "VornAlertNotExamined yes\n",
+                    config, error))
+        << error;
+    EXPECT_EQ(config.containerLimits.depth, 3u);
+    EXPECT_EQ(config.containerLimits.members, 20u);
+    EXPECT_EQ(config.containerLimits.memberBytes, 2u * 1024 * 1024);
+    EXPECT_EQ(config.containerLimits.totalBytes, 300u * 1024);
+    // clamd counts milliseconds, the containers' clock whole seconds: a part
+    // of one is one, never none.
+    EXPECT_EQ(config.containerLimits.seconds, 2u);
+    EXPECT_FALSE(config.scanArchive);
+    EXPECT_TRUE(config.alertEncrypted);
+    EXPECT_TRUE(config.alertExceedsMax);
+    EXPECT_TRUE(config.alertNotExamined);
+    Config oneMs;
+    ASSERT_TRUE(ParseConfig("LocalSocket /tmp/s\nMaxScanTime 1\n", oneMs, error)) << error;
+    EXPECT_EQ(oneMs.containerLimits.seconds, 1u);
+    // Without the keys, the scanner's own limits; the alerts off.
+    Config plain;
+    ASSERT_TRUE(ParseConfig("LocalSocket /tmp/s\n", plain, error)) << error;
+    EXPECT_TRUE(plain.scanArchive);
+    EXPECT_FALSE(plain.alertEncrypted);
+    EXPECT_FALSE(plain.alertExceedsMax);
+    EXPECT_FALSE(plain.alertNotExamined);
+    EXPECT_EQ(plain.containerLimits.totalBytes, scan::ContainerLimits{}.totalBytes);
+}
+
 TEST(ConfigTest, WithoutTcpTheServiceListensOnTheLocalSocketOnlyAnd127001ByDefault) {
     Config config;
     std::string error;
@@ -87,7 +127,29 @@ TEST_P(ConfigErrorTest, StopsWithTheLineItCameFrom) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, ConfigErrorTest,
     ::testing::Values(
-        BadLine{"MaxScanSize 10M", "line 3: unknown key \"MaxScanSize\""},
+        // The service does not read mail: clamd's key for it would mean more
+        // than the service does.
+        BadLine{"ScanMail yes", "line 3: unknown key \"ScanMail\""},
+        BadLine{"MaxRecursion 0", "line 3: MaxRecursion takes a count from 1 to 64, not \"0\""},
+        BadLine{"MaxRecursion 65", "line 3: MaxRecursion takes a count from 1 to 64, not \"65\""},
+        BadLine{"MaxFiles 0", "line 3: MaxFiles takes a count from 1 to 10000000, not \"0\""},
+        BadLine{"MaxFileSize 0",
+                "line 3: MaxFileSize takes a size from 1 byte (bytes, or with K or M), not \"0\""},
+        BadLine{"MaxFileSize 1G",
+                "line 3: MaxFileSize takes a size from 1 byte (bytes, or with K or M), not \"1G\""},
+        BadLine{"MaxScanSize 400MB",
+                "line 3: MaxScanSize takes a size from 1 byte (bytes, or with K or M), not "
+                "\"400MB\""},
+        BadLine{"MaxScanTime 0",
+                "line 3: MaxScanTime takes milliseconds from 1 to 86400000, not \"0\""},
+        BadLine{"MaxScanTime 120s",
+                "line 3: MaxScanTime takes milliseconds from 1 to 86400000, not \"120s\""},
+        BadLine{"MaxScanTime 86400001",
+                "line 3: MaxScanTime takes milliseconds from 1 to 86400000, not \"86400001\""},
+        BadLine{"ScanArchive maybe", "line 3: ScanArchive takes yes or no, not \"maybe\""},
+        BadLine{"AlertEncrypted 2", "line 3: AlertEncrypted takes yes or no, not \"2\""},
+        BadLine{"VornAlertNotExamined sometimes",
+                "line 3: VornAlertNotExamined takes yes or no, not \"sometimes\""},
         BadLine{"Example",
                 "line 3: \"Example\": the file is an example; remove the line to use it"},
         BadLine{"LocalSocketGroup mail:x",

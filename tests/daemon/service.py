@@ -8,10 +8,35 @@ import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import time
 
 SKIP = 77
+FAILURES = []
+
+
+def check(condition, what):
+    if not condition:
+        FAILURES.append(what)
+        print("FAILED: " + what)
+
+
+def equal(got, expected, what):
+    check(got == expected, "%s: got %r, expected %r" % (what, got, expected))
+
+
+def run_case(cases):
+    """`PROGRAM CASE BUILD`: runs the case; exit 1 on a failure, 77 when it
+    was skipped."""
+    name, build = sys.argv[1], os.path.abspath(sys.argv[2])
+    status = cases[name](build)
+    if FAILURES:
+        print("%d failures" % len(FAILURES))
+        sys.exit(1)
+    if status == SKIP:
+        sys.exit(SKIP)
+    print("ok")
 
 
 def free_tcp_port():

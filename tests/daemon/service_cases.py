@@ -4,6 +4,7 @@ was not examined, the service's start and stop, and Debian's own clients
 (clamdscan, python3-pyclamd). Exit 77: a client package is missing."""
 
 import grp
+import io
 import os
 import pwd
 import re
@@ -19,20 +20,7 @@ import time
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from service import SKIP, Service, read_all, samples  # noqa: E402
-
-FAILURES = []
-
-
-def check(condition, what):
-    if not condition:
-        FAILURES.append(what)
-        print("FAILED: " + what)
-
-
-def equal(got, expected, what):
-    check(got == expected, "%s: got %r, expected %r" % (what, got, expected))
-
+from service import SKIP, Service, check, equal, read_all, run_case, samples  # noqa: E402
 
 def chunk(data):
     return struct.pack(">I", len(data)) + data
@@ -188,9 +176,14 @@ def case_edges(build):
         private = [os.path.join(service.tmp, name) for name in os.listdir(service.tmp)]
         equal(len(private), 1, "one private folder")
         equal(stat.S_IMODE(os.stat(private[0]).st_mode), 0o700, "the private folder's mode")
-        # (Beside the streams, the workers lay the members of containers out
-        # in "members", a folder of each worker's, gone with the worker.)
-        equal([name for name in os.listdir(private[0]) if name != "members"], [],
+        # (The streams are made in the folders of "streams", one for each of
+        # a few threads; beside them, the workers lay the members of
+        # containers out in "members", a folder of each worker's, gone with
+        # the worker.)
+        equal(sorted(os.listdir(private[0])), ["members", "streams"], "the private folder")
+        streams = os.path.join(private[0], "streams")
+        equal([name for folder in os.listdir(streams)
+               for name in os.listdir(os.path.join(streams, folder))], [],
               "streams left in the private folder")
 
 
@@ -307,6 +300,99 @@ def case_alerts(build):
         missing = os.path.join(service.dir, "missing.exe")
         equal(service.ask(b"zSCAN " + missing.encode() + b"\0").decode(),
               "%s: not-found ERROR\0" % missing, "AlertExceedsMax leaves other errors")
+
+
+def zip_of(members, password=None, folder=None):
+    """A zip of `members` ((name, bytes)); with `password`, encrypted by
+    Info-ZIP's zip, which Python's zipfile cannot do."""
+    if password is None:
+        out = io.BytesIO()
+        with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as archive:
+            for name, data in members:
+                archive.writestr(name, data)
+        return out.getvalue()
+    names = []
+    for name, data in members:
+        with open(os.path.join(folder, name), "wb") as member:
+            member.write(data)
+        names.append(name)
+    subprocess.run(["zip", "-q", "-P", password, "sealed.zip"] + names, cwd=folder, check=True)
+    with open(os.path.join(folder, "sealed.zip"), "rb") as archive:
+        data = archive.read()
+    os.unlink(os.path.join(folder, "sealed.zip"))
+    return data
+
+
+def case_containers(build):
+    """The container keys through the socket: each limit and an encrypted
+    member an ERROR by default, a Heuristics name with the alerts on; and
+    ScanArchive no, under which a container is a file like any other."""
+    with open(os.path.join(samples(build), "clean.exe"), "rb") as data:
+        clean = data.read()
+    folder = os.path.join(build, "tests")
+    inner = zip_of([("setup.exe", clean)])
+    # (what, the container, the limit's key and value, its reason, its name)
+    table = [
+        ("an encrypted member", zip_of([("setup.exe", clean)], "secret", folder), "", "encrypted",
+         "Heuristics.Encrypted.Zip"),
+        ("a zip inside a zip, one level allowed", zip_of([("inner.zip", inner)]),
+         "MaxRecursion 1", "limit", "Heuristics.Limits.Exceeded.MaxRecursion"),
+        ("three members, two allowed", zip_of([("%d.exe" % n, clean) for n in range(3)]),
+         "MaxFiles 2", "limit", "Heuristics.Limits.Exceeded.MaxFiles"),
+        ("a member past MaxFileSize", zip_of([("setup.exe", clean)]), "MaxFileSize 1K", "limit",
+         "Heuristics.Limits.Exceeded.MaxFileSize"),
+        ("members past MaxScanSize", zip_of([("%d.exe" % n, clean) for n in range(2)]),
+         "MaxScanSize 2K", "limit", "Heuristics.Limits.Exceeded.MaxScanSize"),
+    ]
+    for what, container, key, reason, name in table:
+        for alerts in ("", "AlertEncrypted yes\nAlertExceedsMax yes\n"):
+            with Service(build, "containers", key + "\n" + alerts) as service:
+                expected = (name + " FOUND") if alerts else (reason + " ERROR")
+                equal(service.ask(b"zINSTREAM\0" + chunk(container) + chunk(b"")).decode(),
+                      "stream: %s\0" % expected, "%s, %s" % (what, alerts or "no alerts"))
+                # Within its limits the same container is clean.
+                if key:
+                    wider = Service(build, "containers", alerts)
+                    with wider:
+                        equal(wider.ask(b"zINSTREAM\0" + chunk(container) + chunk(b"")),
+                              b"stream: OK\0", what + " within the default limits")
+    # A zip cut short: damaged, an ERROR; found with VornAlertNotExamined,
+    # which leaves the names of clamd's alerts to them.
+    damaged = table[2][1][:len(table[2][1]) // 2]
+    for extra, reply in (("", b"stream: damaged ERROR\0"),
+                         ("VornAlertNotExamined yes\n",
+                          b"stream: Heuristics.Vorn.NotExamined.Damaged FOUND\0")):
+        with Service(build, "containers", extra) as service:
+            equal(service.ask(b"zINSTREAM\0" + chunk(damaged) + chunk(b"")), reply,
+                  "a zip cut short, " + (extra.strip() or "no alerts"))
+    with Service(build, "containers",
+                 "VornAlertNotExamined yes\nAlertExceedsMax yes\nMaxFiles 2\n") as service:
+        equal(service.ask(b"zINSTREAM\0" + chunk(table[2][1]) + chunk(b"")),
+              b"stream: Heuristics.Limits.Exceeded.MaxFiles FOUND\0",
+              "AlertExceedsMax's name beside VornAlertNotExamined")
+        missing = os.path.join(service.dir, "missing.exe")
+        equal(service.ask(b"zSCAN " + missing.encode() + b"\0").decode(),
+              "%s: not-found ERROR\0" % missing, "VornAlertNotExamined leaves a file not there")
+    # Each alert answers its own cause only.
+    with Service(build, "containers", "AlertEncrypted yes\nMaxFiles 2\n") as service:
+        equal(service.ask(b"zINSTREAM\0" + chunk(table[2][1]) + chunk(b"")),
+              b"stream: limit ERROR\0", "AlertEncrypted leaves a limit an error")
+    # ScanArchive no: a zip holding a disguised program is its own bytes,
+    # which show nothing; opened, its member is found.
+    disguised = zip_of([("docs/invoice.pdf.exe", clean)])
+    for key, reply in (("ScanArchive no", b"stream: OK\0"),
+                       ("ScanArchive yes", b"stream: Vorn.Disguise.DecoyExtension FOUND\0")):
+        with Service(build, "containers", key + "\n") as service:
+            equal(service.ask(b"zINSTREAM\0" + chunk(disguised) + chunk(b"")), reply, key)
+    # A bad value stops the start with its line.
+    service = Service(build, "containers", "MaxScanTime 2m\n")
+    run = subprocess.run([service.program(), "--config-file", service.config, "--foreground"],
+                         env=service.env(), capture_output=True, text=True, timeout=30)
+    equal(run.returncode, 3, "status of a bad MaxScanTime")
+    line = len(open(service.config).read().splitlines())
+    check(": line %d: MaxScanTime takes milliseconds from 1 to 86400000, not \"2m\"" % line
+          in run.stderr, "the line of a bad MaxScanTime: %r" % run.stderr)
+    shutil.rmtree(service.dir)
 
 
 def case_lifecycle(build):
@@ -499,6 +585,71 @@ def case_faults(build):
         service.stop()
         equal(open(log_file).read().splitlines()[-1].split(" -> ")[-1], "stopped",
               "the log's last line")
+
+
+class CreationHolder:
+    """Opens each file made in `folders` for writing as soon as it appears
+    (inotify), holds it `hold` seconds and lets it go: what a worker process
+    being started does with the service's descriptors, on purpose."""
+    IN_CREATE = 0x100
+
+    def __init__(self, folders, hold):
+        import ctypes
+        self.libc = ctypes.CDLL(None, use_errno=True)
+        self.fd = self.libc.inotify_init1(os.O_NONBLOCK | os.O_CLOEXEC)
+        self.watches = {self.libc.inotify_add_watch(self.fd, folder.encode(), self.IN_CREATE):
+                        folder for folder in folders}
+        self.hold = hold
+        self.held = 0
+        self.stopping = False
+        self.thread = threading.Thread(target=self.run)
+        self.thread.start()
+
+    def run(self):
+        import select
+        while not self.stopping:
+            if not select.select([self.fd], [], [], 0.05)[0]:
+                continue
+            events = os.read(self.fd, 65536)
+            at = 0
+            while at < len(events):
+                wd, _, _, size = struct.unpack_from("iIII", events, at)
+                name = events[at + 16:at + 16 + size].rstrip(b"\0").decode()
+                at += 16 + size
+                try:
+                    writer = os.open(os.path.join(self.watches[wd], name), os.O_WRONLY)
+                except OSError:
+                    continue
+                self.held += 1
+                time.sleep(self.hold)
+                os.close(writer)
+
+    def stop(self):
+        self.stopping = True
+        self.thread.join()
+        os.close(self.fd)
+
+
+def case_held(build):
+    """A stream's private file that another process holds open for writing
+    for a moment, as a worker being started does with the service's
+    descriptors until its program runs, is examined once it is let go: OK,
+    never a sharing ERROR."""
+    with open(os.path.join(samples(build), "clean.exe"), "rb") as data:
+        clean = data.read()
+    with Service(build, "held") as service:
+        private = [os.path.join(service.tmp, name) for name in os.listdir(service.tmp)][0]
+        streams = os.path.join(private, "streams")
+        holder = CreationHolder([os.path.join(streams, name) for name in os.listdir(streams)],
+                                0.005)
+        try:
+            replies = [service.ask(b"zINSTREAM\0" + chunk(clean) + chunk(b"")) for _ in range(100)]
+        finally:
+            holder.stop()
+        print("the holder held %d of 100 streams" % holder.held)
+        check(holder.held > 0, "the holder held none of the streams")
+        equal({reply: replies.count(reply) for reply in replies}, {b"stream: OK\0": 100},
+              "the replies of streams held for a moment")
 
 
 def case_units(build):
@@ -708,20 +859,15 @@ CASES = {
     "scans": case_scans,
     "lifecycle": case_lifecycle,
     "alerts": case_alerts,
+    "containers": case_containers,
     "units": case_units,
     "package": case_package,
     "reload": case_reload,
     "faults": case_faults,
+    "held": case_held,
     "clamdscan": case_clamdscan,
     "pyclamd": case_pyclamd,
 }
 
 if __name__ == "__main__":
-    name, build = sys.argv[1], os.path.abspath(sys.argv[2])
-    status = CASES[name](build)
-    if FAILURES:
-        print("%d failures" % len(FAILURES))
-        sys.exit(1)
-    if status == SKIP:
-        sys.exit(SKIP)
-    print("ok")
+    run_case(CASES)

@@ -70,12 +70,95 @@ TEST(VerdictTest, AlertExceedsMaxFindsWhatPassedALimitAndNothingElse) {
     };
     for (const Case& c : cases) {
         for (const bool alert : {false, true}) {
-            const Verdict verdict = VerdictOf(c.outcome, alert);
+            const Verdict verdict = VerdictOf(c.outcome, {alert, false});
             const std::string word =
                 verdict.kind == Verdict::Kind::kFound ? verdict.names.front() : verdict.reason;
             EXPECT_EQ(word, alert ? c.with : c.without) << c.without << " " << alert;
         }
     }
+}
+
+TEST(VerdictTest, AMemberPastALimitOfItsContainerIsFoundByTheLimitWithAlertExceedsMax) {
+    const scan::Outcome beyond = scan::Outcome::NotExamined(scan::Reason::kLimit, "");
+    struct Case {
+        const char* limit;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"depth", "Heuristics.Limits.Exceeded.MaxRecursion"},
+        {"members", "Heuristics.Limits.Exceeded.MaxFiles"},
+        {"member-size", "Heuristics.Limits.Exceeded.MaxFileSize"},
+        {"total-size", "Heuristics.Limits.Exceeded.MaxScanSize"},
+        {"time", "Heuristics.Limits.Exceeded.MaxScanTime"},
+        {"ratio", "Heuristics.Limits.Exceeded.Ratio"},
+        {"", "Heuristics.Limits.Exceeded"},
+    };
+    for (const Case& c : cases) {
+        const Verdict with = VerdictOf(beyond, {true, false}, {c.limit, "zip"});
+        ASSERT_EQ(with.kind, Verdict::Kind::kFound) << c.limit;
+        EXPECT_EQ(with.names, std::vector<std::string>{c.name});
+        const Verdict without = VerdictOf(beyond, {false, true}, {c.limit, "zip"});
+        EXPECT_EQ(without.kind, Verdict::Kind::kError) << c.limit;
+        EXPECT_EQ(without.reason, "limit");
+    }
+}
+
+TEST(VerdictTest, AnEncryptedMemberIsFoundByItsContainersFormatWithAlertEncrypted) {
+    // Its name was checked; its bytes were not.
+    scan::Outcome sealed = scan::Outcome::NotExamined(scan::Reason::kEncrypted, "");
+    sealed.examined = true;
+    struct Case {
+        const char* format;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"zip", "Heuristics.Encrypted.Zip"},     {"7z", "Heuristics.Encrypted.7Zip"},
+        {"rar", "Heuristics.Encrypted.RAR"},     {"rar5", "Heuristics.Encrypted.RAR"},
+        {"cab", "Heuristics.Encrypted.Archive"}, {"", "Heuristics.Encrypted.Archive"},
+    };
+    for (const Case& c : cases) {
+        const Verdict with = VerdictOf(sealed, {false, true}, {"", c.format});
+        ASSERT_EQ(with.kind, Verdict::Kind::kFound) << c.format;
+        EXPECT_EQ(with.names, std::vector<std::string>{c.name});
+        EXPECT_EQ(VerdictOf(sealed, {true, false}, {"", c.format}).reason, "encrypted");
+    }
+    // A name that gives it away is what is found, alert or not.
+    scan::Outcome named = sealed;
+    named.bits = 1;
+    EXPECT_EQ(VerdictOf(named, {false, true}, {"", "zip"}).names,
+              std::vector<std::string>{"Vorn.Disguise.DecoyExtension"});
+}
+
+TEST(VerdictTest, VornAlertNotExaminedFindsEveryOtherFileNotExaminedButOneNotThere) {
+    scan::WorkerFailure died;
+    died.kind = scan::WorkerFailure::Kind::kEndedWhileExamining;
+    struct Case {
+        scan::Outcome outcome;
+        std::string word;  // the name found, or the error's reason
+    };
+    const Case cases[] = {
+        {scan::Outcome::WorkerFailed(died), "Heuristics.Vorn.NotExamined.WorkerFailed"},
+        {scan::Outcome::NotExamined(scan::Reason::kDamaged, ""),
+         "Heuristics.Vorn.NotExamined.Damaged"},
+        {Examined(0, scan::Reason::kCheckFailed), "Heuristics.Vorn.NotExamined.CheckFailed"},
+        {scan::Outcome::NotExamined(scan::Reason::kFolderUnreadable, ""),
+         "Heuristics.Vorn.NotExamined.FolderUnreadable"},
+        // Without AlertExceedsMax a limit is one more reason.
+        {scan::Outcome::NotExamined(scan::Reason::kLimit, ""), "Heuristics.Vorn.NotExamined.Limit"},
+        {scan::Outcome::NotExamined(scan::Reason::kNotFound, ""), "not-found"},
+        {Examined(4, scan::Reason::kCheckFailed), "Vorn.Disguise.EntryPoint"},
+    };
+    for (const Case& c : cases) {
+        const Verdict verdict = VerdictOf(c.outcome, {false, false, true}, {"members", "zip"});
+        const std::string word =
+            verdict.kind == Verdict::Kind::kFound ? verdict.names.front() : verdict.reason;
+        EXPECT_EQ(word, c.word);
+    }
+    // The alerts of clamd's options keep their own names.
+    EXPECT_EQ(VerdictOf(scan::Outcome::NotExamined(scan::Reason::kLimit, ""), {true, false, true},
+                        {"members", "zip"})
+                  .names,
+              std::vector<std::string>{"Heuristics.Limits.Exceeded.MaxFiles"});
 }
 
 }  // namespace

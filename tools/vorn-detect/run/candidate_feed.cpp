@@ -14,6 +14,11 @@ constexpr size_t kAhead = 64;
 }  // namespace
 
 CandidateFeed::CandidateFeed(CandidateSource& source) : m_shared(std::make_shared<Shared>()) {
+    if (source.NeverWaits()) {
+        // A thread would cost more than the reads it spares the run.
+        m_inline = &source;
+        return;
+    }
     try {
         std::thread([&source, shared = m_shared] { Read(source, *shared); }).detach();
     } catch (const std::system_error&) {

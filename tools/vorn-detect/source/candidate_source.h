@@ -22,6 +22,10 @@ class CandidateSource {
     // True when the source could not give every candidate it should have
     // (a list not read to its end), with why.
     virtual bool Failed(std::string& message) const { return false; }
+    // True when Next never waits (candidates already in memory, such as a
+    // service's one private file): the run then reads the source itself,
+    // without a thread of its own for it.
+    virtual bool NeverWaits() const { return false; }
 };
 
 }  // namespace vorn::scan

@@ -82,12 +82,13 @@ bool Seconds(std::string_view text, std::chrono::seconds& out) {
     return true;
 }
 
-bool Count(std::string_view text, unsigned min, unsigned max, unsigned& out) {
+template <typename Counter>
+bool Count(std::string_view text, unsigned min, unsigned max, Counter& out) {
     uint64_t value = 0;
     if (!Number(text, max, value) || value < min) {
         return false;
     }
-    out = static_cast<unsigned>(value);
+    out = static_cast<Counter>(value);
     return true;
 }
 
@@ -202,6 +203,34 @@ const std::vector<Key>& Keys() {
          }},
         {"AlertExceedsMax", "yes or no",
          [](std::string_view v, Config& c) { return Boolean(v, c.alertExceedsMax); }},
+        {"AlertEncrypted", "yes or no",
+         [](std::string_view v, Config& c) { return Boolean(v, c.alertEncrypted); }},
+        {"ScanArchive", "yes or no",
+         [](std::string_view v, Config& c) { return Boolean(v, c.scanArchive); }},
+        {"MaxRecursion", "a count from 1 to 64",
+         [](std::string_view v, Config& c) { return Count(v, 1, 64, c.containerLimits.depth); }},
+        {"MaxFiles", "a count from 1 to 10000000",
+         [](std::string_view v, Config& c) {
+             return Count(v, 1, 10000000, c.containerLimits.members);
+         }},
+        {"MaxFileSize", "a size from 1 byte (bytes, or with K or M)",
+         [](std::string_view v, Config& c) {
+             return Size(v, c.containerLimits.memberBytes) && c.containerLimits.memberBytes > 0;
+         }},
+        {"MaxScanSize", "a size from 1 byte (bytes, or with K or M)",
+         [](std::string_view v, Config& c) {
+             return Size(v, c.containerLimits.totalBytes) && c.containerLimits.totalBytes > 0;
+         }},
+        {"MaxScanTime", "milliseconds from 1 to 86400000",
+         [](std::string_view v, Config& c) {
+             uint64_t ms = 0;
+             if (!Number(v, 86400000, ms) || ms == 0) {
+                 return false;
+             }
+             // The containers' clock counts whole seconds: a part of one is one.
+             c.containerLimits.seconds = static_cast<uint32_t>((ms + 999) / 1000);
+             return true;
+         }},
         {"Foreground", "yes or no",
          [](std::string_view v, Config& c) { return Boolean(v, c.foreground); }},
         {"PidFile", "an absolute path",
@@ -227,6 +256,8 @@ const std::vector<Key>& Keys() {
          [](std::string_view v, Config& c) { return AbsolutePath(v, c.module); }},
         {"VornWorkers", "a count from 0 (one a core) to 256",
          [](std::string_view v, Config& c) { return Count(v, 0, 256, c.workers); }},
+        {"VornAlertNotExamined", "yes or no",
+         [](std::string_view v, Config& c) { return Boolean(v, c.alertNotExamined); }},
         {"VornWorkerTimeout", "seconds (0: no limit)",
          [](std::string_view v, Config& c) { return Seconds(v, c.workerTimeout); }},
     };

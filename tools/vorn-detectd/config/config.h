@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "model/container.h"
+
 namespace vorn::detectd {
 
 struct Config {
@@ -28,9 +30,17 @@ struct Config {
     std::chrono::milliseconds sendBufTimeout{500};   // SendBufTimeout
     bool foreground = false;                         // Foreground
     bool alertExceedsMax = false;                    // AlertExceedsMax: see verdict/verdict.h
-    std::string pidFile;                             // PidFile
-    std::string logFile;                             // LogFile
-    std::string user;  // User: who the service runs as once it listens (a name)
+    bool alertEncrypted = false;                     // AlertEncrypted: see verdict/verdict.h
+    bool alertNotExamined = false;                   // VornAlertNotExamined: see verdict/verdict.h
+    // ScanArchive: containers are opened (no: each is a file like any
+    // other); MaxRecursion, MaxFiles, MaxFileSize, MaxScanSize and
+    // MaxScanTime (milliseconds, as clamd's, taken in whole seconds) set
+    // their limits, whose defaults are the scanner's.
+    bool scanArchive = true;
+    scan::ContainerLimits containerLimits;
+    std::string pidFile;  // PidFile
+    std::string logFile;  // LogFile
+    std::string user;     // User: who the service runs as once it listens (a name)
     std::string temporaryDirectory = "/tmp";  // TemporaryDirectory
     // The service's own.
     std::string selection = "all";  // VornSelect: as vorn-detect's --select

@@ -30,6 +30,12 @@ using protocol::Verb;
 
 namespace {
 
+// The folders of streams' private files below the private folder.
+constexpr unsigned kStreamFolders = 16;
+// Tries of a private file held open for writing elsewhere, 1 ms apart and
+// then twice as far each time (31 ms in all).
+constexpr int kSharingRetries = 5;
+
 // Candidates of one private file, examined under its own path.
 class PrivateFileSource : public scan::CandidateSource {
   public:
@@ -51,6 +57,7 @@ class PrivateFileSource : public scan::CandidateSource {
         }
         return true;
     }
+    bool NeverWaits() const override { return true; }
 
   private:
     std::string m_path;
@@ -62,19 +69,26 @@ class PrivateFileSource : public scan::CandidateSource {
 class ReplySink : public scan::RecordSink {
   public:
     ReplySink(Verb verb, std::string_view shownAs, const ReplyTo& to, const SendFn& send,
-              bool alertExceedsMax)
+              const Alerts& alerts, bool* held = nullptr)
         : m_verb(verb),
           m_shownAs(shownAs),
           m_to(to),
           m_send(send),
-          m_alertExceedsMax(alertExceedsMax) {}
+          m_alerts(alerts),
+          m_held(held) {}
 
     // A file on disk, a stream and every member of a container in it get
     // one reply, as clamd gives an archive one: what a member is found to be
     // is what its container is found to be, and a member not examined makes
     // it an error unless something was found.
     void Write(scan::Record& record) override {
-        Verdict verdict = VerdictOf(record.outcome, m_alertExceedsMax);
+        if (m_held != nullptr && record.member.empty() &&
+            record.outcome.reason == scan::Reason::kSharing && !record.outcome.HasVerdict()) {
+            *m_held = true;
+            m_stopped = true;
+            return;
+        }
+        Verdict verdict = VerdictOf(record.outcome, m_alerts, {record.limit, record.memberOf});
         if (record.member.empty()) {
             Reply();
             if (m_stopped) {
@@ -148,7 +162,8 @@ class ReplySink : public scan::RecordSink {
     const std::string_view m_shownAs;
     const ReplyTo m_to;
     const SendFn& m_send;
-    const bool m_alertExceedsMax;
+    const Alerts m_alerts;
+    bool* const m_held;
     bool m_stopped = false;
     bool m_holding = false;  // a file's reply waits for its members
     std::string m_path;
@@ -189,7 +204,16 @@ ScanService::~ScanService() {
 
 bool ScanService::Start(const Config& config, std::string& error) {
     m_selection = SelectionBits(config.selection);
-    m_alertExceedsMax = config.alertExceedsMax;
+    m_alerts = {config.alertExceedsMax, config.alertEncrypted, config.alertNotExamined};
+    m_containers = config.scanArchive ? scan::ContainerMode::kOpen : scan::ContainerMode::kOff;
+    m_containerLimits = config.containerLimits;
+    // A container ends at its own time limit before its worker's runs out,
+    // as in the scanner.
+    const auto workerSeconds = static_cast<uint32_t>(config.workerTimeout.count());
+    if (workerSeconds > 0) {
+        m_containerLimits.seconds =
+            std::min(m_containerLimits.seconds, workerSeconds > 1 ? workerSeconds * 4 / 5 : 1);
+    }
     const fs::path module = config.module.empty() ? scan::ProgramDir() / scan::DefaultModuleName()
                                                   : fs::path(config.module);
     m_workers = config.workers;
@@ -212,6 +236,14 @@ bool ScanService::Start(const Config& config, std::string& error) {
         return false;
     }
     m_privateDir = folder;
+    for (int i = -1; i < static_cast<int>(kStreamFolders); ++i) {
+        const std::string streams =
+            m_privateDir + "/streams" + (i < 0 ? "" : "/" + std::to_string(i));
+        if (::mkdir(streams.c_str(), 0700) != 0) {
+            error = "cannot make a private folder " + streams + ": " + std::strerror(errno);
+            return false;
+        }
+    }
 
     m_module = scan::DisplayOf(module.native());
     m_workerTimeout = std::chrono::duration_cast<std::chrono::milliseconds>(config.workerTimeout);
@@ -220,10 +252,12 @@ bool ScanService::Start(const Config& config, std::string& error) {
 }
 
 std::shared_ptr<scan::SharedPool> ScanService::StartPool(std::string& error) const {
-    // Containers are opened, with the scanner's own limits: their members
-    // are laid out in a folder of each worker's below the private folder.
+    // Containers are opened (unless ScanArchive says no), within the
+    // configured limits: their members are laid out in a folder of each
+    // worker's below the private folder.
     scan::ExamineSettings examine{m_selection, false, false};
-    examine.containers = scan::ContainerMode::kOpen;
+    examine.containers = m_containers;
+    examine.limits = m_containerLimits;
     const std::string members = m_privateDir + "/members";
     if (::mkdir(members.c_str(), 0700) != 0 && errno != EEXIST) {
         error = "cannot make a private folder " + members + ": " + std::strerror(errno);
@@ -289,8 +323,8 @@ void ScanService::Stop() {
 }
 
 bool ScanService::Scan(scan::CandidateSource& source, Verb verb, std::string_view shownAs,
-                       const std::string& path, const ReplyTo& to, const SendFn& send) {
-    ReplySink sink(verb, shownAs, to, send, m_alertExceedsMax);
+                       const std::string& path, const ReplyTo& to, const SendFn& send, bool* held) {
+    ReplySink sink(verb, shownAs, to, send, m_alerts, held);
     // Declared before its lane, which must not outlive it.
     const std::shared_ptr<scan::SharedPool> pool = Pool();
     if (!pool) {
@@ -300,6 +334,9 @@ bool ScanService::Scan(scan::CandidateSource& source, Verb verb, std::string_vie
     const scan::RunResult result = scan::Run({m_selection, false, false}, source, *lane, sink);
     if (result.refusal != scan::RunResult::Refusal::kNone) {
         return sink.Send(protocol::Error(to, shownAs.empty() ? path : shownAs, "cannot-start"));
+    }
+    if (held != nullptr && *held) {
+        return true;
     }
     if (sink.sent && sink.found == 0 && sink.errors == 0) {
         sink.Send(protocol::Clean(to, shownAs.empty() ? path : shownAs));
@@ -311,7 +348,7 @@ bool ScanService::ReplyNotExamined(scan::Reason reason, std::string_view shownAs
                                    const SendFn& send) const {
     scan::Record record;
     record.outcome = scan::Outcome::NotExamined(reason, "");
-    ReplySink sink(Verb::kContScan, shownAs, to, send, m_alertExceedsMax);
+    ReplySink sink(Verb::kContScan, shownAs, to, send, m_alerts);
     sink.Write(record);
     sink.Reply();
     return sink.sent;
@@ -333,7 +370,12 @@ bool ScanService::ScanPath(Verb verb, const std::string& path, const ReplyTo& to
 }
 
 bool ScanService::NewPrivateFile(int& fd, std::string& path, std::string& error) const {
-    path = m_privateDir + "/streamXXXXXX";
+    // Each thread makes and removes its files in a folder of its own: every
+    // creation and removal holds its folder's lock, for which the threads of
+    // one folder would queue.
+    static std::atomic<unsigned> threads{0};
+    thread_local const unsigned folder = threads++ % kStreamFolders;
+    path = m_privateDir + "/streams/" + std::to_string(folder) + "/streamXXXXXX";
     fd = ::mkostemp(path.data(), O_CLOEXEC);
     if (fd < 0) {
         error = std::strerror(errno);
@@ -344,8 +386,23 @@ bool ScanService::NewPrivateFile(int& fd, std::string& path, std::string& error)
 
 bool ScanService::ScanPrivateFile(const std::string& path, std::string_view shownAs,
                                   const ReplyTo& to, const SendFn& send) {
-    PrivateFileSource source(path);
-    const bool sent = Scan(source, Verb::kContScan, shownAs, path, to, send);
+    // No one but this service opens a private file (mode 0600 in a folder of
+    // mode 0700), and it is closed before its examination; yet a worker
+    // process started meanwhile holds a copy of every descriptor the service
+    // had open, until its program starts, and a file open for writing there
+    // cannot be held for its examination (reason sharing). That lasts an
+    // instant: the examination is tried again a few times, further apart.
+    bool sent = true;
+    for (int attempt = 0;; ++attempt) {
+        PrivateFileSource source(path);
+        bool held = false;
+        sent = Scan(source, Verb::kContScan, shownAs, path, to, send,
+                    attempt < kSharingRetries ? &held : nullptr);
+        if (!held) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1 << attempt));
+    }
     ::unlink(path.c_str());
     return sent;
 }

@@ -15,11 +15,13 @@
 #include <string_view>
 
 #include "config/config.h"
+#include "model/container.h"
 #include "model/outcome.h"
 #include "protocol/command.h"
 #include "protocol/reply.h"
 #include "run/shared_pool.h"
 #include "source/candidate_source.h"
+#include "verdict/verdict.h"
 
 namespace vorn::detectd {
 
@@ -71,8 +73,11 @@ class ScanService {
     unsigned Workers() const { return m_workers; }
 
   private:
+    // `held`: when the file itself could not be held for another's writer
+    // (reason sharing), nothing is sent and `*held` is set.
     bool Scan(scan::CandidateSource& source, protocol::Verb verb, std::string_view shownAs,
-              const std::string& path, const protocol::ReplyTo& to, const SendFn& send);
+              const std::string& path, const protocol::ReplyTo& to, const SendFn& send,
+              bool* held = nullptr);
 
     std::shared_ptr<scan::SharedPool> StartPool(std::string& error) const;
     std::shared_ptr<scan::SharedPool> Pool() const;
@@ -80,7 +85,9 @@ class ScanService {
     mutable std::mutex m_poolMutex;
     std::shared_ptr<scan::SharedPool> m_pool;  // each request keeps its own while it runs
     int32_t m_selection = -1;
-    bool m_alertExceedsMax = false;
+    Alerts m_alerts;
+    scan::ContainerMode m_containers = scan::ContainerMode::kOpen;
+    scan::ContainerLimits m_containerLimits;
     unsigned m_workers = 0;
     std::string m_module;  // as shown
     std::chrono::milliseconds m_workerTimeout{0};

@@ -132,7 +132,7 @@ void Server::ServeQueue() {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         ++m_idle;
-        m_changed.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+        m_queued.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
         --m_idle;
         if (m_stopping) {
             --m_live;
@@ -141,14 +141,39 @@ void Server::ServeQueue() {
         }
         const Listener accepted = m_queue.front();
         m_queue.pop_front();
-        m_changed.notify_all();  // room in the queue
+        m_changed.notify_one();  // room in the queue, for the accepting loop
         lock.unlock();
         ServeConnection(accepted.fd, accepted.local, m_stopFd, m_config, m_scans, m_control);
         lock.lock();
     }
 }
 
+void Server::AcceptWaiting(const Listener& listener) {
+    // The listeners do not block: every connection that waits is taken
+    // after one poll, up to the room in the queue.
+    for (;;) {
+        const int client = ::accept4(listener.fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) {
+            if (errno == EMFILE || errno == ENFILE || errno == ENOMEM || errno == ENOBUFS) {
+                // Out of descriptors: the clients wait in the backlog
+                // until connections end, instead of this loop spinning.
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            return;
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_queue.push_back({client, listener.local, false});
+        m_queued.notify_one();
+        if (m_queue.size() >= m_config.maxQueue) {
+            return;
+        }
+    }
+}
+
 bool Server::Serve(std::chrono::seconds bound) {
+    for (const Listener& listener : m_listeners) {
+        ::fcntl(listener.fd, F_SETFL, ::fcntl(listener.fd, F_GETFL) | O_NONBLOCK);
+    }
     m_live = m_config.maxThreads;
     for (unsigned i = 0; i < m_config.maxThreads; ++i) {
         m_threads.emplace_back([this] { ServeQueue(); });
@@ -192,21 +217,9 @@ bool Server::Serve(std::chrono::seconds bound) {
             m_log.Line("log reopened");
         }
         for (size_t i = 2; i < fds.size(); ++i) {
-            if (fds[i].revents == 0) {
-                continue;
+            if (fds[i].revents != 0) {
+                AcceptWaiting(m_listeners[i - 2]);
             }
-            const int client = ::accept4(m_listeners[i - 2].fd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0) {
-                if (errno == EMFILE || errno == ENFILE || errno == ENOMEM || errno == ENOBUFS) {
-                    // Out of descriptors: the clients wait in the backlog
-                    // until connections end, instead of this loop spinning.
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                }
-                continue;
-            }
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_queue.push_back({client, m_listeners[i - 2].local, false});
-            m_changed.notify_all();
         }
     }
 
@@ -221,6 +234,7 @@ bool Server::Serve(std::chrono::seconds bound) {
         m_queue.clear();
         m_stopping = true;
     }
+    m_queued.notify_all();
     m_changed.notify_all();
     // Those being served finish their request: a connection waiting for a
     // command has seen the stop already.

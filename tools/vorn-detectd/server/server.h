@@ -52,6 +52,8 @@ class Server {
 
   private:
     void ServeQueue();
+    // Accepts the connections waiting on `listener` into the queue.
+    void AcceptWaiting(const Listener& listener);
     std::string Stats();
     void CloseListeners();
 
@@ -65,6 +67,11 @@ class Server {
     ServiceControl m_control;
 
     std::mutex m_mutex;
+    // The threads wait for a connection on `m_queued`, woken one for each
+    // (waking them all for each would make every idle thread contend for the
+    // lock, most to find nothing); the accepting loop and the stop wait for
+    // room and for the threads' end on `m_changed`.
+    std::condition_variable m_queued;
     std::condition_variable m_changed;
     std::deque<Listener> m_queue;  // accepted connections
     bool m_stopping = false;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace vorn::detectd {
 
@@ -40,18 +41,11 @@ Io Wait(int fd, short events, int stopFd, std::chrono::milliseconds timeout) {
 
 }  // namespace
 
-Io SocketIo::ReadSome(std::string& buffer, size_t most, std::chrono::milliseconds timeout,
-                      bool cutByStop) {
-    const Io waited = Wait(fd, POLLIN, cutByStop ? stopFd : -1, timeout);
-    if (waited != Io::kOk) {
-        return waited;
-    }
-    const size_t had = buffer.size();
-    buffer.resize(had + most);
+ssize_t SocketIo::Receive(char* into, size_t most, int flags) {
     ssize_t got = 0;
     if (local) {
         // A descriptor passed with FILDES comes as ancillary data.
-        iovec part{&buffer[had], most};
+        iovec part{into, most};
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4)];
         msghdr message{};
         message.msg_iov = &part;
@@ -59,7 +53,7 @@ Io SocketIo::ReadSome(std::string& buffer, size_t most, std::chrono::millisecond
         message.msg_control = control;
         message.msg_controllen = sizeof(control);
         do {
-            got = ::recvmsg(fd, &message, MSG_CMSG_CLOEXEC);
+            got = ::recvmsg(fd, &message, MSG_CMSG_CLOEXEC | flags);
         } while (got < 0 && errno == EINTR);
         if (got >= 0) {
             for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
@@ -76,14 +70,35 @@ Io SocketIo::ReadSome(std::string& buffer, size_t most, std::chrono::millisecond
         }
     } else {
         do {
-            got = ::recv(fd, &buffer[had], most, 0);
+            got = ::recv(fd, into, most, flags);
         } while (got < 0 && errno == EINTR);
     }
+    return got;
+}
+
+Io SocketIo::ReadSome(std::string& buffer, size_t most, std::chrono::milliseconds timeout,
+                      bool cutByStop) {
+    // Read here and appended: growing `buffer` by `most` for each read would
+    // clear that many bytes each time, most of them never written.
+    thread_local std::vector<char> scratch;
+    if (scratch.size() < most) {
+        scratch.resize(most);
+    }
+    // What has come already is taken without a wait (a stream's chunks
+    // usually follow its command at once); only when nothing has does the
+    // read wait, within its time.
+    ssize_t got = Receive(scratch.data(), most, MSG_DONTWAIT);
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        const Io waited = Wait(fd, POLLIN, cutByStop ? stopFd : -1, timeout);
+        if (waited != Io::kOk) {
+            return waited;
+        }
+        got = Receive(scratch.data(), most, 0);
+    }
     if (got <= 0) {
-        buffer.resize(had);
         return got == 0 ? Io::kClosed : Io::kFailed;
     }
-    buffer.resize(had + static_cast<size_t>(got));
+    buffer.append(scratch.data(), static_cast<size_t>(got));
     return Io::kOk;
 }
 

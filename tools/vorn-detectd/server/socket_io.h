@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/types.h>
+
 namespace vorn::detectd {
 
 enum class Io : uint8_t {
@@ -33,6 +35,10 @@ struct SocketIo {
                 bool cutByStop);
     // Sends all of `data`, waiting at most `timeout` for each part to go.
     Io WriteAll(std::string_view data, std::chrono::milliseconds timeout);
+
+  private:
+    // One recv (recvmsg on a Unix socket, keeping the descriptors that came).
+    ssize_t Receive(char* into, size_t most, int flags);
 };
 
 }  // namespace vorn::detectd

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/outcome.h"
@@ -27,10 +28,43 @@ struct Verdict {
     std::string reason;              // kError: the reason's code
 };
 
-// `alertExceedsMax` (clamd's AlertExceedsMax): a file not examined because
-// it passed a limit (too large for the checks' sizes, or the time one file
-// may take) is found as `Heuristics.Limits.Exceeded.TooLarge` or
-// `.Timeout`, so that a gateway that quarantines what is found holds it.
-Verdict VerdictOf(const scan::Outcome& outcome, bool alertExceedsMax = false);
+// clamd's AlertExceedsMax and AlertEncrypted: what was not examined because
+// it passed a limit, or because its bytes are encrypted, is found under a
+// `Heuristics.` name, so that a gateway that quarantines what is found holds
+// it (rspamd turns these names into its fail and encrypted symbols). Off,
+// both are errors. Other errors stay errors.
+//
+// The service's own VornAlertNotExamined does the same for every other
+// reason a file could not be examined whole (a worker that died over it, a
+// damaged container, ...) but a file that is not there: it is found as
+// `Heuristics.Vorn.NotExamined.` and the reason (WorkerFailed, Damaged,
+// ...), for a gateway that reads no ERROR reply (rspamd 3.4).
+struct Alerts {
+    bool exceedsMax = false;
+    bool encrypted = false;
+    bool notExamined = false;
+};
+
+// What a member's record adds: which limit it passed (for reason kLimit:
+// "depth", "members", ...) and the format of the container holding it.
+struct MemberOf {
+    std::string_view limit;
+    std::string_view format;
+};
+
+// The names, for the README's table: a limit's as the scanner names it, and
+// an encrypted member's by its container's format ("" for any other).
+struct HeuristicName {
+    const char* what;
+    const char* name;
+};
+extern const HeuristicName kLimitNames[8];
+extern const HeuristicName kEncryptedNames[4];
+
+Verdict VerdictOf(const scan::Outcome& outcome, const Alerts& alerts = {},
+                  const MemberOf& member = {});
+
+// "Heuristics.Vorn.NotExamined.WorkerFailed" for "worker-failed".
+std::string NotExaminedName(std::string_view reasonCode);
 
 }  // namespace vorn::detectd
