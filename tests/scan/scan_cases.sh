@@ -19,6 +19,9 @@ export LC_ALL=C.UTF-8
 exe=""
 [ -n "$runner" ] && exe=.exe
 windows() { [ -n "$runner" ]; }
+# Whether this build's scanner opens containers: every native one, and a
+# Windows one built with libarchive (ctest says which).
+opens_containers() { [ "${VORN_SCAN_CONTAINERS:-1}" = 1 ]; }
 run() { if windows; then "$runner" "$@"; else "$@"; fi; }
 scanner() { run "$bin/vorn-detect$exe" "$@"; }
 fail() { echo "FAIL ($case_name): $*" >&2; exit 1; }
@@ -75,16 +78,17 @@ run "$bin/vorn-samples$exe" samples || fail "vorn-samples failed"
 nicon=ext,ep,bind
 
 # The answers the sample table expects, as tsv rows below "samples", with
-# the selection applied. The Windows scanner does not open a container: its
-# row says so (with its own bits, if any), and its members have none.
-shut_words="containers are not opened by the Windows scanner yet"
+# the selection applied. A Windows scanner built without libarchive does not
+# open a container: its row says so (with its own bits, if any), and its
+# members have none.
+shut_words="containers are not opened by this Windows scanner, built without libarchive (scripts/windows-archive builds it)"
 expected_samples() {
     local mask=$1 result name rest rows=()
     while IFS=$'\t' read -r result name rest; do
         result=$((result & mask))
         if [[ $name == *'\:'* ]]; then
-            windows || rows+=("$result	samples/$name")
-            if windows && [[ ${rows[-1]} != *"	unsupported	"* ]]; then
+            opens_containers && rows+=("$result	samples/$name")
+            if ! opens_containers && [[ ${rows[-1]} != *"	unsupported	"* ]]; then
                 local container=${rows[-1]}
                 [ "${container%%	*}" = 0 ] && container="-	${container#*	}"
                 rows[-1]="$container	unsupported	$shut_words"
@@ -570,8 +574,9 @@ case_evidence() {
     [ $? -eq 1 ] || fail "the samples gave no finding: $out"
     local records
     records=$(run "$bin/vorn-samples$exe" --list)
-    # The Windows scanner gives a container one record, none for its members.
-    windows && records=$(grep -vF '\:' <<<"$records")
+    # A scanner that does not open containers gives one record, none for
+    # its members.
+    opens_containers || records=$(grep -vF '\:' <<<"$records")
     [ "$(printf '%s\n' "$out" | grep -c .)" -eq "$(grep -c . <<<"$records")" ] ||
         fail "not one record per sample: $out"
     while IFS= read -r line; do
@@ -665,14 +670,14 @@ case_explain() {
 # A selected check that says it could not read what it needs (here the
 # extension check, whose list is a folder) leaves its files unexamined,
 # unless something else was found.
-# A container's members get records of their own natively; the Windows
-# scanner recognises a container by its first bytes and says it did not open
-# it, and so does --in-process (members are read in workers only): never a
-# clean 0. --no-containers makes it a file like any other.
+# A container's members get records of their own; a Windows scanner built
+# without libarchive recognises a container by its first bytes and says it
+# did not open it, and so does --in-process (members are read in workers
+# only): never a clean 0. --no-containers makes it a file like any other.
 # Archives made by the ordinary tools, not by the tests' own writer: each
 # member gets the verdict its file gets on disk.
 case_container_tools() {
-    windows && skip "the Windows scanner does not open containers (scan.containers)"
+    opens_containers || skip "this scanner does not open containers (scan.containers)"
     local tool
     for tool in zip 7z tar cpio gcab xorriso; do
         command -v $tool >/dev/null || skip "no $tool here"
@@ -701,7 +706,7 @@ case_container_tools() {
 
 case_containers() {
     (cd samples && tar -cf ../mail.tar invoice.pdf.exe bound.exe) || fail "cannot make the tar"
-    if windows; then
+    if ! opens_containers; then
         expect 2 "-	mail.tar	unsupported	$shut_words" \
             --format tsv --select $nicon mail.tar
     else
@@ -719,7 +724,7 @@ case_containers() {
 # the members laid out in it) as soon as it has ended, not only when the
 # scan ends; the scan's folder goes at the end.
 case_container_worker_killed() {
-    windows && skip "the Windows scanner does not open containers"
+    windows && skip "the worker is killed by its Unix process id, which the Windows module does not know"
     [ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS=$ASAN_OPTIONS:handle_segv=0
     suite_with_icon_module "$bin/test_icon_faults.dll"
     mkdir c tmp
