@@ -76,7 +76,12 @@ std::string WriteArchive(const std::string& format, const std::string& filter,
 #endif
         archive_entry_set_filetype(entry, AE_IFREG);
         archive_entry_set_perm(entry, 0644);
-        archive_entry_set_size(entry, static_cast<la_int64_t>(member.bytes.size()));
+        const auto size = static_cast<la_int64_t>(member.bytes.size());
+        archive_entry_set_size(entry, size + static_cast<la_int64_t>(member.hole));
+        if (member.hole != 0) {
+            archive_entry_sparse_add_entry(entry, 0, size);
+            archive_entry_sparse_add_entry(entry, size + static_cast<la_int64_t>(member.hole), 0);
+        }
         archive_entry_set_mtime(entry, 1700000000, 0);
         Check(writer, archive_write_header(writer, entry), "header");
         if (!member.bytes.empty()) {
