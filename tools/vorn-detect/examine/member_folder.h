@@ -24,7 +24,14 @@ class MemberFile {
     MemberFile() = default;
     ~MemberFile() { Close(); }
     MemberFile(MemberFile&& other) noexcept : m_handle(other.m_handle) { other.m_handle = kNone; }
-    MemberFile& operator=(MemberFile&& other) noexcept;
+    MemberFile& operator=(MemberFile&& other) noexcept {
+        if (this != &other) {
+            Close();
+            m_handle = other.m_handle;
+            other.m_handle = kNone;
+        }
+        return *this;
+    }
     MemberFile(const MemberFile&) = delete;
     MemberFile& operator=(const MemberFile&) = delete;
 

@@ -21,15 +21,6 @@ std::string Words(int error) {
 
 }  // namespace
 
-MemberFile& MemberFile::operator=(MemberFile&& other) noexcept {
-    if (this != &other) {
-        Close();
-        m_handle = other.m_handle;
-        other.m_handle = kNone;
-    }
-    return *this;
-}
-
 bool MemberFile::Write(const char* data, size_t size) {
     const int fd = static_cast<int>(m_handle);
     for (size_t done = 0; done < size;) {

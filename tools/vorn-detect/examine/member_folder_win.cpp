@@ -89,15 +89,6 @@ bool MakeFolder(const NativePath& path) {
 
 }  // namespace
 
-MemberFile& MemberFile::operator=(MemberFile&& other) noexcept {
-    if (this != &other) {
-        Close();
-        m_handle = other.m_handle;
-        other.m_handle = kNone;
-    }
-    return *this;
-}
-
 bool MemberFile::Write(const char* data, size_t size) {
     const auto handle = reinterpret_cast<HANDLE>(m_handle);
     for (size_t done = 0; done < size;) {
