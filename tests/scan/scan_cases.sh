@@ -702,6 +702,23 @@ case_container_tools() {
     expect 1 "12	m.iso
 0	m.iso\\:docs/clean.exe
 9	m.iso\\:docs/invoice.pdf.exe" --format tsv --select ext,ep,bind,name m.iso
+    # A name beyond ASCII as each tool stores it (zip's UTF-8, 7-Zip's
+    # UTF-16, the bytes of a tar and a cpio, a cabinet's UTF-8, the bytes of
+    # Rock Ridge and Joliet's UTF-16 in an image without it) is read as
+    # itself: the override in it is seen.
+    mkdir -p rlo/docs
+    cp samples/clean.exe "rlo/docs/report"$'\xe2\x80\xae'"fdp.exe"
+    (cd rlo && zip -qr ../r.zip docs && 7z a -bd -bso0 ../r.7z docs && tar czf ../r.tgz docs &&
+        find docs | cpio -o -H newc --quiet >../r.cpio && gcab -c ../r.cab docs/*) ||
+        fail "cannot make the archives of a name beyond ASCII"
+    xorriso -as mkisofs -quiet -J -R -o r.iso rlo 2>/dev/null &&
+        xorriso -as mkisofs -quiet -J -o joliet.iso rlo 2>/dev/null || fail "cannot make the images"
+    for archive in r.zip r.7z r.tgz r.cpio r.cab r.iso joliet.iso; do
+        local own=0
+        [[ $archive == *.iso ]] && own=12
+        expect 1 "$own	$archive
+16	$archive\\:docs/report\\u202efdp.exe" --format tsv --select ext,ep,bind,name $archive
+    done
 }
 
 case_containers() {

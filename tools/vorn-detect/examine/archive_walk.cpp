@@ -138,13 +138,26 @@ std::string StreamMemberName(const std::string& leaf) {
     return dot == std::string::npos || dot == 0 ? leaf : leaf.substr(0, dot);
 }
 
-std::string EntryName(archive_entry* entry) {
+std::string EntryName(archive* reader, archive_entry* entry) {
 #if defined(_WIN32)
-    // libarchive's own form of the name on Windows: UTF-16.
+    // An ISO image's Rock Ridge names are bytes, which libarchive hands on
+    // as they are (its Joliet names are converted to UTF-16, and the bytes
+    // it would make of those are not UTF-8 beyond ASCII, or none at all):
+    // bytes that are UTF-8 are the name, as natively.
+    if ((archive_format(reader) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ISO9660) {
+        std::u16string units;
+        const char* bytes = archive_entry_pathname(entry);
+        if (bytes != nullptr && Utf8ToUtf16(bytes, units)) {
+            return bytes;
+        }
+    }
+    // Everything else: libarchive's own form of the name on Windows, UTF-16.
     const wchar_t* wide = archive_entry_pathname_w(entry);
     if (wide != nullptr) {
         return Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(wide)));
     }
+#else
+    (void)reader;
 #endif
     const char* utf8 = archive_entry_pathname_utf8(entry);
     if (utf8 != nullptr) {
@@ -308,7 +321,7 @@ bool WalkContainer(const NativePath& file, const std::string& leaf, ContainerMag
         if (!raw && archive_entry_filetype(entry) != AE_IFREG) {
             continue;  // folders, links, devices: no bytes of their own
         }
-        const std::string name = raw ? StreamMemberName(leaf) : EntryName(entry);
+        const std::string name = raw ? StreamMemberName(leaf) : EntryName(reader.get(), entry);
         if (budget.members >= limits.members) {
             rest(Reason::kLimit,
                  "more than " + std::to_string(limits.members) +
