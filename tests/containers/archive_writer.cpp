@@ -62,8 +62,8 @@ std::string WriteArchive(const std::string& format, const std::string& filter,
         // code page, which converts no character beyond ASCII: the formats
         // that convert a name themselves (7-Zip's UTF-16) take it as UTF-16,
         // the others as its UTF-8 bytes, which they write as they are (pax
-        // says so: hdrcharset=BINARY; an ISO image's Joliet names would hold
-        // each byte as a character).
+        // says so: hdrcharset=BINARY; an ISO image's Rock Ridge names are
+        // those bytes, its Joliet names hold each byte as a character).
         if (format == "7zip") {
             std::u16string wide;
             vorn::text::Utf8ToUtf16(member.name, wide);

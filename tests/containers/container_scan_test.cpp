@@ -154,11 +154,6 @@ class EachFormat : public ContainerScanTest, public ::testing::WithParamInterfac
 
 TEST_P(EachFormat, GivesEveryMemberTheVerdictItsFileGetsOnDisk) {
     const FormatCase& c = GetParam();
-#if defined(_WIN32)
-    if (std::string(c.format) == "iso9660") {
-        GTEST_SKIP() << "libarchive's ISO writer on Windows cannot write a name beyond ASCII";
-    }
-#endif
     const std::vector<ArchiveMember> members = {
         {"docs/invoice.pdf.exe", CleanPe()},
         {"report\u202Efdp.exe", CleanPe()},
