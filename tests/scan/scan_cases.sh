@@ -741,39 +741,80 @@ case_containers() {
 # the members laid out in it) as soon as it has ended, not only when the
 # scan ends; the scan's folder goes at the end.
 case_container_worker_killed() {
-    windows && skip "the worker is killed by its Unix process id, which the Windows module does not know"
+    opens_containers || skip "this scanner does not open containers (scan.containers)"
     [ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS=$ASAN_OPTIONS:handle_segv=0
     suite_with_icon_module "$bin/test_icon_faults.dll"
     mkdir c tmp
     for name in a.exe b.hang.exe; do cp samples/clean.exe "c/$name"; done
     (cd c && tar -cf ../c.tar a.exe b.hang.exe) || fail "cannot make the tar"
     cp samples/clean.exe e.hang.exe
-    TMPDIR=$scratch/tmp scanner --format tsv --timeout 0 -j 1 c.tar e.hang.exe >out 2>err &
+    # Where the scan's folder is made: $TMPDIR natively; under Wine the
+    # user's temporary folder in the prefix (Wine sets TMP itself), which
+    # other tests use too: there only this scan's folder counts.
+    local tmp=tmp killed="killed by signal 9 (Killed)"
+    if windows; then
+        tmp=$(find "$bin/../wineprefix/drive_c/users" -mindepth 2 -maxdepth 2 -type d -name Temp | head -1)
+        [ -d "$tmp" ] || fail "no temporary folder in the prefix"
+        # A Wine process killed by a Unix signal leaves its parent exit
+        # status 0: the record still says the worker ended mid-file.
+        killed="exit status 0"
+    fi
+    touch started
+    # (Not TMPDIR under Wine, which would look for another wineserver there.)
+    if windows; then
+        VORN_TEST_RUN=$scratch/run scanner --format tsv --timeout 0 -j 1 c.tar e.hang.exe >out 2>err &
+    else
+        VORN_TEST_RUN=$scratch/run TMPDIR=$scratch/tmp scanner --format tsv --timeout 0 -j 1 c.tar e.hang.exe \
+            >out 2>err &
+    fi
     local scan=$! waited=0 pidfile
     # The hanging member writes its pid beside its bytes, in the worker's folder.
-    while pidfile=$(find tmp -name b.hang.exe.pid -size +0 2>/dev/null | head -1) &&
+    while pidfile=$(find "$tmp" -name b.hang.exe.pid -newer started -size +0 2>/dev/null | head -1) &&
         [ -z "$pidfile" ] && [ $waited -lt 300 ]; do
         sleep 0.1
         waited=$((waited + 1))
     done
     [ -n "$pidfile" ] || { kill $scan; fail "the hanging member was not reached: $(cat err)"; }
     local worker_folder=${pidfile%/c1/b.hang.exe.pid}
-    [ -f "$worker_folder/c1/b.hang.exe" ] || fail "no member laid out in $worker_folder: $(find tmp)"
-    kill -KILL "$(cat "$pidfile")"
+    local scan_folder
+    scan_folder=$(dirname "$worker_folder")
+    [ -f "$worker_folder/c1/b.hang.exe" ] || fail "no member laid out in $worker_folder: $(find "$tmp")"
+    kill_worker "$pidfile"
     # The next file's worker hangs too: the scan is still running meanwhile.
     wait_for -s e.hang.exe.pid
     [ -s e.hang.exe.pid ] || { kill $scan; fail "the next worker did not start: $(cat err)"; }
     local left
-    left=$(find tmp -mindepth 1)
-    [ "$left" = "$(dirname "$worker_folder")" ] ||
+    left=$(find "$scan_folder")
+    windows || left=$(find tmp -mindepth 1)
+    [ "$left" = "$scan_folder" ] ||
         { kill $scan; fail "a dead worker's folder left behind during the scan: $left"; }
-    kill -KILL "$(cat e.hang.exe.pid)"
+    kill_worker e.hang.exe.pid
     wait $scan
     [ $? -eq 2 ] || fail "the killed scan's status: $(cat err)"
-    [ "$(cat out)" = "-	c.tar	worker-failed	the worker ended while examining it: killed by signal 9 (Killed)
--	e.hang.exe	worker-failed	the worker ended while examining it: killed by signal 9 (Killed)" ] ||
+    [ "$(cat out)" = "-	c.tar	worker-failed	the worker ended while examining it: $killed
+-	e.hang.exe	worker-failed	the worker ended while examining it: $killed" ] ||
         fail "the killed scan: $(cat out)"
-    [ -z "$(find tmp -mindepth 1)" ] || fail "left behind after the scan: $(find tmp -mindepth 1)"
+    [ ! -e "$scan_folder" ] || fail "left behind after the scan: $(find "$scan_folder")"
+    windows || [ -z "$(find tmp -mindepth 1)" ] || fail "left behind after the scan: $(find tmp -mindepth 1)"
+}
+
+# kill_worker PIDFILE: kills outright the worker whose process id (the
+# Windows one, under Wine) the test icon module wrote to PIDFILE. Under Wine
+# it is the one Unix process of this case's run that is a worker (its
+# command line names its folder, --scratch) and not yet killed.
+kill_worker() {
+    if ! windows; then
+        kill -KILL "$(cat "$1")"
+        return
+    fi
+    local pid
+    for pid in $(marked_processes "$scratch/run"); do
+        if tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q -- --scratch; then
+            kill -KILL "$pid"
+            return
+        fi
+    done
+    fail "no worker process to kill: $(for pid in $(marked_processes "$scratch/run"); do tr '\0' ' ' <"/proc/$pid/cmdline"; echo; done)"
 }
 
 case_check_failed() {
