@@ -3,7 +3,12 @@
 # liblzma, libbz2, libzstd) over Debian's zlib for the target, imported as
 # the one target vorn_libarchive. Without them (no sources could be had)
 # VORN_WINDOWS_ARCHIVE_FOUND is false and the scanner is built without it.
-set(VORN_WINDOWS_ARCHIVE_DIR ${PROJECT_SOURCE_DIR}/build/third-party/i686-w64-mingw32
+if(DEFINED ENV{VORN_THIRD_PARTY_DIR})
+    set(vorn_third_party $ENV{VORN_THIRD_PARTY_DIR})
+else()
+    set(vorn_third_party ${PROJECT_SOURCE_DIR}/build/third-party)
+endif()
+set(VORN_WINDOWS_ARCHIVE_DIR ${vorn_third_party}/i686-w64-mingw32
     CACHE PATH "Where scripts/windows-archive put libarchive and its libraries for the target")
 
 set(VORN_WINDOWS_ARCHIVE_FOUND FALSE)
