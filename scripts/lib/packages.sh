@@ -59,3 +59,28 @@ vorn_ensure_packages() {
     echo "Installing: ${missing[*]}" >&2
     sh -c "$cmd" >&2
 }
+
+# libarchive for the Windows scanner, built once from Debian's source
+# packages into build/third-party (scripts/windows-archive; under two
+# minutes on two cores). Where the sources cannot be had (not root and no deb-src entries,
+# no network) it says so and the Windows scanner is built without it: it
+# then reports containers as not opened. Never fails the caller.
+vorn_ensure_windows_archive() {
+    local root
+    root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+    [ -f "${VORN_THIRD_PARTY_DIR:-$root/build/third-party}/i686-w64-mingw32/built" ] && return 0
+    # What it needs beyond the builds' packages: zlib for the target and
+    # dpkg-source; as root, installed here (without them the script says so).
+    local missing=()
+    [ -e /usr/i686-w64-mingw32/lib/libz.a ] || missing+=(libz-mingw-w64-dev)
+    [ -e /usr/bin/dpkg-source ] || missing+=(dpkg-dev)
+    if [ ${#missing[@]} -gt 0 ] && [ "$(id -u)" -eq 0 ]; then
+        echo "Installing: ${missing[*]}" >&2
+        DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" >&2 ||
+            { apt-get update >&2 && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" >&2; }
+    fi
+    echo "Building libarchive for the Windows scanner (scripts/windows-archive, once)" >&2
+    "$root/scripts/windows-archive" ||
+        echo "libarchive for the Windows scanner could not be built: its scanner will not open containers" >&2
+    return 0
+}

@@ -5,6 +5,10 @@
 
 #include <stdexcept>
 
+#if defined(_WIN32)
+#include "utf8.h"
+#endif
+
 namespace vorn::test {
 
 namespace {
@@ -37,6 +41,11 @@ std::string WriteArchive(const std::string& format, const std::string& filter,
             Check(writer, archive_write_add_filter_by_name(writer, filter.c_str()), "filter");
         }
     }
+#if defined(_WIN32)
+    if (format == "pax") {
+        Check(writer, archive_write_set_options(writer, "hdrcharset=BINARY"), "options");
+    }
+#endif
     if (format == "iso9660") {
         Check(writer, archive_write_set_options(writer, "rockridge,joliet"), "options");
     }
@@ -48,10 +57,31 @@ std::string WriteArchive(const std::string& format, const std::string& filter,
     Check(writer, archive_write_open(writer, &out, nullptr, &Write, nullptr), "open");
     for (const ArchiveMember& member : members) {
         archive_entry* entry = archive_entry_new();
+#if defined(_WIN32)
+        // On Windows libarchive's writers take the name in the C locale's
+        // code page, which converts no character beyond ASCII: the formats
+        // that convert a name themselves (7-Zip's UTF-16) take it as UTF-16,
+        // the others as its UTF-8 bytes, which they write as they are (pax
+        // says so: hdrcharset=BINARY; an ISO image's Rock Ridge names are
+        // those bytes, its Joliet names hold each byte as a character).
+        if (format == "7zip") {
+            std::u16string wide;
+            vorn::text::Utf8ToUtf16(member.name, wide);
+            archive_entry_copy_pathname_w(entry, reinterpret_cast<const wchar_t*>(wide.c_str()));
+        } else {
+            archive_entry_copy_pathname(entry, member.name.c_str());
+        }
+#else
         archive_entry_set_pathname_utf8(entry, member.name.c_str());
+#endif
         archive_entry_set_filetype(entry, AE_IFREG);
         archive_entry_set_perm(entry, 0644);
-        archive_entry_set_size(entry, static_cast<la_int64_t>(member.bytes.size()));
+        const auto size = static_cast<la_int64_t>(member.bytes.size());
+        archive_entry_set_size(entry, size + static_cast<la_int64_t>(member.hole));
+        if (member.hole != 0) {
+            archive_entry_sparse_add_entry(entry, 0, size);
+            archive_entry_sparse_add_entry(entry, size + static_cast<la_int64_t>(member.hole), 0);
+        }
         archive_entry_set_mtime(entry, 1700000000, 0);
         Check(writer, archive_write_header(writer, entry), "header");
         if (!member.bytes.empty()) {

@@ -3,6 +3,7 @@
 // (a traditional PKWARE encrypted zip).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,9 @@ namespace vorn::test {
 struct ArchiveMember {
     std::string name;
     std::string bytes;
+    // Bytes of zeros after `bytes`, written as a hole (a sparse entry of a
+    // pax archive), so that a huge member takes no room in the archive.
+    uint64_t hole = 0;
 };
 
 // `format`: "zip", "7z", "tar", "cpio", "iso9660"; `filter`: "", "gzip",

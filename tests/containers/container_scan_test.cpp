@@ -274,6 +274,27 @@ TEST_F(ContainerScanTest, BombsEndAtALimitQuicklyAndNeverReadAsClean) {
     EXPECT_GT(m_summary.notExamined, 0u);
 }
 
+// A member of 3 GiB (a sparse entry: the archive holds a few kilobytes) is
+// a member too large for a 32-bit size: it ends at a limit, never clean, and
+// what was laid out of it does not stay in the worker's folder.
+TEST_F(ContainerScanTest, AMemberOfThreeGibibytesEndsAtALimitAndIsNotKept) {
+    const std::string tar =
+        WriteArchive("pax", "", {{"big.exe", BoundPe(), 3ull << 30}, {"after.exe", CleanPe()}});
+    ASSERT_LT(tar.size(), 64u << 10);
+    EXPECT_EQ(Scan("big.tar", tar),
+              (std::vector<std::string>{" 0", "big.exe limit:ratio", "after.exe 0"}));
+    EXPECT_FALSE(fs::exists(m_scratch));
+    ContainerLimits lifted;
+    lifted.ratio = 4000000000u;
+    lifted.memberBytes = 64u << 20;
+    EXPECT_EQ(Scan("big.tar", tar, lifted),
+              (std::vector<std::string>{" 0", "big.exe limit:member-size", "after.exe 0"}));
+    EXPECT_FALSE(fs::exists(m_scratch));
+    ASSERT_EQ(m_records.size(), 3u);
+    EXPECT_FALSE(m_records[1].outcome.Complete());
+    EXPECT_EQ(m_summary.notExamined, 1u);
+}
+
 TEST_F(ContainerScanTest, MembersPastTheCountLimitGetOneRecordForTheRest) {
     std::vector<ArchiveMember> members;
     for (int i = 0; i < 20000; ++i) {

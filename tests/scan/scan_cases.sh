@@ -19,6 +19,9 @@ export LC_ALL=C.UTF-8
 exe=""
 [ -n "$runner" ] && exe=.exe
 windows() { [ -n "$runner" ]; }
+# Whether this build's scanner opens containers: every native one, and a
+# Windows one built with libarchive (ctest says which).
+opens_containers() { [ "${VORN_SCAN_CONTAINERS:-1}" = 1 ]; }
 run() { if windows; then "$runner" "$@"; else "$@"; fi; }
 scanner() { run "$bin/vorn-detect$exe" "$@"; }
 fail() { echo "FAIL ($case_name): $*" >&2; exit 1; }
@@ -75,16 +78,17 @@ run "$bin/vorn-samples$exe" samples || fail "vorn-samples failed"
 nicon=ext,ep,bind
 
 # The answers the sample table expects, as tsv rows below "samples", with
-# the selection applied. The Windows scanner does not open a container: its
-# row says so (with its own bits, if any), and its members have none.
-shut_words="containers are not opened by the Windows scanner yet"
+# the selection applied. A Windows scanner built without libarchive does not
+# open a container: its row says so (with its own bits, if any), and its
+# members have none.
+shut_words="containers are not opened by this Windows scanner, built without libarchive (scripts/windows-archive builds it)"
 expected_samples() {
     local mask=$1 result name rest rows=()
     while IFS=$'\t' read -r result name rest; do
         result=$((result & mask))
         if [[ $name == *'\:'* ]]; then
-            windows || rows+=("$result	samples/$name")
-            if windows && [[ ${rows[-1]} != *"	unsupported	"* ]]; then
+            opens_containers && rows+=("$result	samples/$name")
+            if ! opens_containers && [[ ${rows[-1]} != *"	unsupported	"* ]]; then
                 local container=${rows[-1]}
                 [ "${container%%	*}" = 0 ] && container="-	${container#*	}"
                 rows[-1]="$container	unsupported	$shut_words"
@@ -570,8 +574,9 @@ case_evidence() {
     [ $? -eq 1 ] || fail "the samples gave no finding: $out"
     local records
     records=$(run "$bin/vorn-samples$exe" --list)
-    # The Windows scanner gives a container one record, none for its members.
-    windows && records=$(grep -vF '\:' <<<"$records")
+    # A scanner that does not open containers gives one record, none for
+    # its members.
+    opens_containers || records=$(grep -vF '\:' <<<"$records")
     [ "$(printf '%s\n' "$out" | grep -c .)" -eq "$(grep -c . <<<"$records")" ] ||
         fail "not one record per sample: $out"
     while IFS= read -r line; do
@@ -665,14 +670,14 @@ case_explain() {
 # A selected check that says it could not read what it needs (here the
 # extension check, whose list is a folder) leaves its files unexamined,
 # unless something else was found.
-# A container's members get records of their own natively; the Windows
-# scanner recognises a container by its first bytes and says it did not open
-# it, and so does --in-process (members are read in workers only): never a
-# clean 0. --no-containers makes it a file like any other.
+# A container's members get records of their own; a Windows scanner built
+# without libarchive recognises a container by its first bytes and says it
+# did not open it, and so does --in-process (members are read in workers
+# only): never a clean 0. --no-containers makes it a file like any other.
 # Archives made by the ordinary tools, not by the tests' own writer: each
 # member gets the verdict its file gets on disk.
 case_container_tools() {
-    windows && skip "the Windows scanner does not open containers (scan.containers)"
+    opens_containers || skip "this scanner does not open containers (scan.containers)"
     local tool
     for tool in zip 7z tar cpio gcab xorriso; do
         command -v $tool >/dev/null || skip "no $tool here"
@@ -697,11 +702,28 @@ case_container_tools() {
     expect 1 "12	m.iso
 0	m.iso\\:docs/clean.exe
 9	m.iso\\:docs/invoice.pdf.exe" --format tsv --select ext,ep,bind,name m.iso
+    # A name beyond ASCII as each tool stores it (zip's UTF-8, 7-Zip's
+    # UTF-16, the bytes of a tar and a cpio, a cabinet's UTF-8, the bytes of
+    # Rock Ridge and Joliet's UTF-16 in an image without it) is read as
+    # itself: the override in it is seen.
+    mkdir -p rlo/docs
+    cp samples/clean.exe "rlo/docs/report"$'\xe2\x80\xae'"fdp.exe"
+    (cd rlo && zip -qr ../r.zip docs && 7z a -bd -bso0 ../r.7z docs && tar czf ../r.tgz docs &&
+        find docs | cpio -o -H newc --quiet >../r.cpio && gcab -c ../r.cab docs/*) ||
+        fail "cannot make the archives of a name beyond ASCII"
+    xorriso -as mkisofs -quiet -J -R -o r.iso rlo 2>/dev/null &&
+        xorriso -as mkisofs -quiet -J -o joliet.iso rlo 2>/dev/null || fail "cannot make the images"
+    for archive in r.zip r.7z r.tgz r.cpio r.cab r.iso joliet.iso; do
+        local own=0
+        [[ $archive == *.iso ]] && own=12
+        expect 1 "$own	$archive
+16	$archive\\:docs/report\\u202efdp.exe" --format tsv --select ext,ep,bind,name $archive
+    done
 }
 
 case_containers() {
     (cd samples && tar -cf ../mail.tar invoice.pdf.exe bound.exe) || fail "cannot make the tar"
-    if windows; then
+    if ! opens_containers; then
         expect 2 "-	mail.tar	unsupported	$shut_words" \
             --format tsv --select $nicon mail.tar
     else
@@ -719,39 +741,80 @@ case_containers() {
 # the members laid out in it) as soon as it has ended, not only when the
 # scan ends; the scan's folder goes at the end.
 case_container_worker_killed() {
-    windows && skip "the Windows scanner does not open containers"
+    opens_containers || skip "this scanner does not open containers (scan.containers)"
     [ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS=$ASAN_OPTIONS:handle_segv=0
     suite_with_icon_module "$bin/test_icon_faults.dll"
     mkdir c tmp
     for name in a.exe b.hang.exe; do cp samples/clean.exe "c/$name"; done
     (cd c && tar -cf ../c.tar a.exe b.hang.exe) || fail "cannot make the tar"
     cp samples/clean.exe e.hang.exe
-    TMPDIR=$scratch/tmp scanner --format tsv --timeout 0 -j 1 c.tar e.hang.exe >out 2>err &
+    # Where the scan's folder is made: $TMPDIR natively; under Wine the
+    # user's temporary folder in the prefix (Wine sets TMP itself), which
+    # other tests use too: there only this scan's folder counts.
+    local tmp=tmp killed="killed by signal 9 (Killed)"
+    if windows; then
+        tmp=$(find "$bin/../wineprefix/drive_c/users" -mindepth 2 -maxdepth 2 -type d -name Temp | head -1)
+        [ -d "$tmp" ] || fail "no temporary folder in the prefix"
+        # A Wine process killed by a Unix signal leaves its parent exit
+        # status 0: the record still says the worker ended mid-file.
+        killed="exit status 0"
+    fi
+    touch started
+    # (Not TMPDIR under Wine, which would look for another wineserver there.)
+    if windows; then
+        VORN_TEST_RUN=$scratch/run scanner --format tsv --timeout 0 -j 1 c.tar e.hang.exe >out 2>err &
+    else
+        VORN_TEST_RUN=$scratch/run TMPDIR=$scratch/tmp scanner --format tsv --timeout 0 -j 1 c.tar e.hang.exe \
+            >out 2>err &
+    fi
     local scan=$! waited=0 pidfile
     # The hanging member writes its pid beside its bytes, in the worker's folder.
-    while pidfile=$(find tmp -name b.hang.exe.pid -size +0 2>/dev/null | head -1) &&
+    while pidfile=$(find "$tmp" -name b.hang.exe.pid -newer started -size +0 2>/dev/null | head -1) &&
         [ -z "$pidfile" ] && [ $waited -lt 300 ]; do
         sleep 0.1
         waited=$((waited + 1))
     done
     [ -n "$pidfile" ] || { kill $scan; fail "the hanging member was not reached: $(cat err)"; }
     local worker_folder=${pidfile%/c1/b.hang.exe.pid}
-    [ -f "$worker_folder/c1/b.hang.exe" ] || fail "no member laid out in $worker_folder: $(find tmp)"
-    kill -KILL "$(cat "$pidfile")"
+    local scan_folder
+    scan_folder=$(dirname "$worker_folder")
+    [ -f "$worker_folder/c1/b.hang.exe" ] || fail "no member laid out in $worker_folder: $(find "$tmp")"
+    kill_worker "$pidfile"
     # The next file's worker hangs too: the scan is still running meanwhile.
     wait_for -s e.hang.exe.pid
     [ -s e.hang.exe.pid ] || { kill $scan; fail "the next worker did not start: $(cat err)"; }
     local left
-    left=$(find tmp -mindepth 1)
-    [ "$left" = "$(dirname "$worker_folder")" ] ||
+    left=$(find "$scan_folder")
+    windows || left=$(find tmp -mindepth 1)
+    [ "$left" = "$scan_folder" ] ||
         { kill $scan; fail "a dead worker's folder left behind during the scan: $left"; }
-    kill -KILL "$(cat e.hang.exe.pid)"
+    kill_worker e.hang.exe.pid
     wait $scan
     [ $? -eq 2 ] || fail "the killed scan's status: $(cat err)"
-    [ "$(cat out)" = "-	c.tar	worker-failed	the worker ended while examining it: killed by signal 9 (Killed)
--	e.hang.exe	worker-failed	the worker ended while examining it: killed by signal 9 (Killed)" ] ||
+    [ "$(cat out)" = "-	c.tar	worker-failed	the worker ended while examining it: $killed
+-	e.hang.exe	worker-failed	the worker ended while examining it: $killed" ] ||
         fail "the killed scan: $(cat out)"
-    [ -z "$(find tmp -mindepth 1)" ] || fail "left behind after the scan: $(find tmp -mindepth 1)"
+    [ ! -e "$scan_folder" ] || fail "left behind after the scan: $(find "$scan_folder")"
+    windows || [ -z "$(find tmp -mindepth 1)" ] || fail "left behind after the scan: $(find tmp -mindepth 1)"
+}
+
+# kill_worker PIDFILE: kills outright the worker whose process id (the
+# Windows one, under Wine) the test icon module wrote to PIDFILE. Under Wine
+# it is the one Unix process of this case's run that is a worker (its
+# command line names its folder, --scratch) and not yet killed.
+kill_worker() {
+    if ! windows; then
+        kill -KILL "$(cat "$1")"
+        return
+    fi
+    local pid
+    for pid in $(marked_processes "$scratch/run"); do
+        if tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q -- --scratch; then
+            kill -KILL "$pid"
+            return
+        fi
+    done
+    fail "no worker process to kill: $(for pid in $(marked_processes "$scratch/run"); do tr '\0' ' ' <"/proc/$pid/cmdline"; echo; done)"
 }
 
 case_check_failed() {

@@ -3,9 +3,10 @@
 # The Windows scanner under Wine and the native scanner, each over its own
 # build's install (registered as scripts/scan registers it) and its own
 # build's sample folder, print the same tsv and exit with the same status,
-# but for the one sample that is a container: the Windows scanner does not
-# open samples/invoice.zip (its record says so, with its own bits) and has no
-# records of its members. The two sample generators write the same bytes.
+# the members of the sample zip included; a Windows scanner built without
+# libarchive does not open samples/invoice.zip (its record says so, with its
+# own bits) and has no records of its members. The two sample generators
+# write the same bytes.
 # Exits 77 (skipped) when the native build has no install yet; where no
 # pseudo-terminal can be opened, only the check on a terminal is skipped, and
 # says so.
@@ -32,12 +33,14 @@ cd "$scratch" || exit 1
 diff -r samples-windows samples-native >&2 || fail "the two generators wrote different samples"
 
 # as_windows_reads FORMAT: the native scanner's records (stdin) as the
-# Windows scanner gives them: the zip's own record unsupported, its members
-# gone. Every other record must be the same.
+# Windows scanner gives them: the same, or without libarchive the zip's own
+# record unsupported, its members gone. Every other record must be the same.
 zip=samples/invoice.zip
-shut="containers are not opened by the Windows scanner yet"
+shut="containers are not opened by this Windows scanner, built without libarchive (scripts/windows-archive builds it)"
 as_windows_reads() {
-    if [ "$1" = tsv ]; then
+    if [ "${VORN_SCAN_CONTAINERS:-1}" = 1 ]; then
+        cat
+    elif [ "$1" = tsv ]; then
         awk -F'\t' -v zip="$zip" -v shut="$shut" '
             $2 == zip { print ($1 == "0" ? "-" : $1) "\t" zip "\tunsupported\t" shut; next }
             index($2, zip "\\:") == 1 { next }

@@ -11,7 +11,7 @@
 #include "report/worker_words.h"
 #include "run/in_process_executor.h"
 #include "run/run.h"
-#if !defined(_WIN32)
+#if defined(VORN_HAVE_LIBARCHIVE)
 #include "run/scratch_workers.h"
 #endif
 #include "run/worker_command.h"
@@ -81,11 +81,11 @@ ExamineSettings ExamineSettingsOf(const Options& options) {
     settings.explain = options.explain;
     settings.evidence = ReportShowsEvidence(options);
     // Members are read in worker processes only (a reader of hostile
-    // archives is a risk); the Windows scanner does not open them yet.
-#if defined(_WIN32)
-    const bool open = false;
-#else
+    // archives is a risk), and only by a scanner built with libarchive.
+#if defined(VORN_HAVE_LIBARCHIVE)
     const bool open = !options.inProcess;
+#else
+    const bool open = false;
 #endif
     settings.containers = !options.containers ? ContainerMode::kOff
                           : open              ? ContainerMode::kOpen
@@ -113,7 +113,7 @@ std::unique_ptr<Executor> MakeExecutor(const Options& options, const fs::path& m
     const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::seconds(options.timeoutSeconds));
     std::vector<std::string> arguments = WorkerArguments({DisplayOf(module.native()), examine});
-#if !defined(_WIN32)
+#if defined(VORN_HAVE_LIBARCHIVE)
     if (!scratch.empty()) {
         return std::make_unique<WorkerPool>(
             jobs, ScratchWorkerLauncher(std::move(arguments), scratch), timeout);
@@ -205,7 +205,7 @@ int RunScanner(const std::vector<std::string>& args) {
 
     KeepMemoryFlat();
     NativePath scratchPath;
-#if !defined(_WIN32)
+#if defined(VORN_HAVE_LIBARCHIVE)
     ScanScratch scratch;
     if (ExamineSettingsOf(options).containers == ContainerMode::kOpen) {
         if (!scratch.Create(error)) {

@@ -2,15 +2,16 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#if !defined(_WIN32)
 #include <locale.h>
-#include <unistd.h>
+#endif
 
-#include <cerrno>
 #include <memory>
 #include <vector>
 
 #include "examine/member_folder.h"
 #include "examine/member_layout.h"
+#include "system/text.h"
 
 namespace vorn::scan {
 
@@ -21,6 +22,20 @@ constexpr size_t kChunk = 64 * 1024;
 // zeros packs well and is no bomb.
 constexpr uint64_t kRatioFrom = 1u << 20;
 
+#if defined(_WIN32)
+// On Windows libarchive reads a name that says nothing of its character set
+// (a tar's, a cpio's, a zip's without its UTF-8 flag) in the C locale's code
+// page, as Latin-1: it is told to read them as UTF-8 instead, as the native
+// walk does in C.UTF-8. The thread's locale stays as it is.
+class Utf8Names {
+  public:
+    static void Tell(archive* reader) { archive_read_set_options(reader, "hdrcharset=UTF-8"); }
+    template <typename Fn>
+    void Outside(Fn run) {
+        run();
+    }
+};
+#else
 // libarchive converts names through the thread's character type: in the
 // "C" locale a UTF-8 name (a zip's, a 7z's) would not convert at all. The
 // walk reads in C.UTF-8 and hands each member to the module in the locale
@@ -52,10 +67,21 @@ class Utf8Names {
         }
     }
 
+    static void Tell(archive*) {}
+
   private:
     locale_t m_utf8;
     locale_t m_before = static_cast<locale_t>(0);
 };
+#endif
+
+int OpenFile(archive* reader, const NativePath& file) {
+#if defined(_WIN32)
+    return archive_read_open_filename_w(reader, file.c_str(), kChunk);
+#else
+    return archive_read_open_filename(reader, file.c_str(), kChunk);
+#endif
+}
 
 struct ArchiveFree {
     void operator()(archive* reader) const { archive_read_free(reader); }
@@ -112,7 +138,27 @@ std::string StreamMemberName(const std::string& leaf) {
     return dot == std::string::npos || dot == 0 ? leaf : leaf.substr(0, dot);
 }
 
-std::string EntryName(archive_entry* entry) {
+std::string EntryName(archive* reader, archive_entry* entry) {
+#if defined(_WIN32)
+    // An ISO image's Rock Ridge names are bytes, which libarchive hands on
+    // as they are (its Joliet names are converted to UTF-16, and the bytes
+    // it would make of those are not UTF-8 beyond ASCII, or none at all):
+    // bytes that are UTF-8 are the name, as natively.
+    if ((archive_format(reader) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ISO9660) {
+        std::u16string units;
+        const char* bytes = archive_entry_pathname(entry);
+        if (bytes != nullptr && Utf8ToUtf16(bytes, units)) {
+            return bytes;
+        }
+    }
+    // Everything else: libarchive's own form of the name on Windows, UTF-16.
+    const wchar_t* wide = archive_entry_pathname_w(entry);
+    if (wide != nullptr) {
+        return Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(wide)));
+    }
+#else
+    (void)reader;
+#endif
     const char* utf8 = archive_entry_pathname_utf8(entry);
     if (utf8 != nullptr) {
         return utf8;
@@ -138,7 +184,8 @@ struct Unpacked {
     bool fatal = false;  // the container cannot be read further
 };
 
-Unpacked Unpack(archive* reader, int fd, const ContainerLimits& limits, ContainerBudget& budget) {
+Unpacked Unpack(archive* reader, MemberFile& file, const ContainerLimits& limits,
+                ContainerBudget& budget) {
     Unpacked result;
     std::vector<char> buffer(kChunk);
     const int64_t packedAtStart = archive_filter_bytes(reader, -1);
@@ -197,17 +244,10 @@ Unpacked Unpack(archive* reader, int fd, const ContainerLimits& limits, Containe
             result.fatal = true;
             return result;
         }
-        for (uint64_t done = 0; done < size;) {
-            const ssize_t put = write(fd, buffer.data() + done, static_cast<size_t>(size - done));
-            if (put < 0 && errno == EINTR) {
-                continue;
-            }
-            if (put <= 0) {
-                result.reason = Reason::kOpenFailed;
-                result.message = "cannot lay the member out (a full disk?)";
-                return result;
-            }
-            done += static_cast<uint64_t>(put);
+        if (!file.Write(buffer.data(), static_cast<size_t>(size))) {
+            result.reason = Reason::kOpenFailed;
+            result.message = "cannot lay the member out (a full disk?)";
+            return result;
         }
     }
 }
@@ -229,8 +269,8 @@ bool WalkContainer(const NativePath& file, const std::string& leaf, ContainerMag
     archive_read_support_filter_all(reader.get());
     archive_read_support_format_all(reader.get());
     archive_read_support_format_raw(reader.get());
-    const bool opened =
-        archive_read_open_filename(reader.get(), file.c_str(), kChunk) == ARCHIVE_OK;
+    Utf8Names::Tell(reader.get());
+    const bool opened = OpenFile(reader.get(), file) == ARCHIVE_OK;
     MemberFolder folder;
     std::string error;
     bool first = true;
@@ -281,7 +321,7 @@ bool WalkContainer(const NativePath& file, const std::string& leaf, ContainerMag
         if (!raw && archive_entry_filetype(entry) != AE_IFREG) {
             continue;  // folders, links, devices: no bytes of their own
         }
-        const std::string name = raw ? StreamMemberName(leaf) : EntryName(entry);
+        const std::string name = raw ? StreamMemberName(leaf) : EntryName(reader.get(), entry);
         if (budget.members >= limits.members) {
             rest(Reason::kLimit,
                  "more than " + std::to_string(limits.members) +
@@ -299,10 +339,7 @@ bool WalkContainer(const NativePath& file, const std::string& leaf, ContainerMag
         }
         ++budget.members;
         const std::vector<std::string> parts = SafeMemberPath(name);
-        NativePath would = folder.Path();
-        for (const std::string& part : parts) {
-            would += "/" + part;
-        }
+        const NativePath would = folder.PathOf(parts);
         ContainerMember member;
         member.name = name;
         const auto nameOnly = [&](Reason reason, std::string message, std::string limit) {
@@ -316,12 +353,12 @@ bool WalkContainer(const NativePath& file, const std::string& leaf, ContainerMag
             nameOnly(Reason::kEncrypted, "its bytes are encrypted; its name was checked", {});
         } else {
             NativePath path;
-            const int fd = folder.CreateMember(parts, path, error);
-            if (fd < 0) {
+            MemberFile out = folder.CreateMember(parts, path, error);
+            if (!out.IsOpen()) {
                 nameOnly(Reason::kOpenFailed, error, {});
             } else {
-                const Unpacked unpacked = Unpack(reader.get(), fd, limits, budget);
-                close(fd);
+                const Unpacked unpacked = Unpack(reader.get(), out, limits, budget);
+                out.Close();
                 if (unpacked.reason == Reason::kNone) {
                     names.Outside([&] { examine({name, path, true}, member); });
                 } else {

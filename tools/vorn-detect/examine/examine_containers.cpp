@@ -1,15 +1,8 @@
 // The members of a container, each examined as a file on disk is: the
 // module's checks on its bytes laid out under its own path, the name as a
-// person sees it on its own name. Natively with libarchive, in worker
-// processes only; elsewhere (the Windows scanner, --in-process) a container
-// is recognised and said to be shut, never reported as clean.
-#include <sys/types.h>
-
-#if !defined(_WIN32)
-#include <unistd.h>
-#endif
-
-#include <cerrno>
+// person sees it on its own name. With libarchive, in worker processes only;
+// elsewhere (--in-process, a Windows scanner built without libarchive) a
+// container is recognised and said to be shut, never reported as clean.
 
 #include "evidence/file_evidence.h"
 #include "examine/examine.h"
@@ -20,16 +13,14 @@
 #include "system/text.h"
 #include "vorn/detect_faker.h"
 
-#if !defined(_WIN32)
-#include <sys/stat.h>
-#endif
-
 namespace vorn::scan {
 
 namespace {
 
-#if defined(_WIN32)
-constexpr const char* kShutWords = "containers are not opened by the Windows scanner yet";
+#if !defined(VORN_HAVE_LIBARCHIVE)
+constexpr const char* kShutWords =
+    "containers are not opened by this Windows scanner, built without libarchive "
+    "(scripts/windows-archive builds it)";
 #else
 constexpr const char* kShutWords =
     "containers are opened by worker processes only, not with --in-process";
@@ -53,7 +44,8 @@ void Examiner::ExamineContainer(const NativePath& native, const std::string& lea
         return;
     }
     // The worker's own folder, made when its first container comes.
-    if (mkdir(m_settings.scratch.c_str(), 0700) != 0 && errno != EEXIST) {
+    std::string error;
+    if (!MakePrivateFolder(m_settings.scratch, true, error)) {
         outcome.reason = outcome.reason == Reason::kNone ? Reason::kOpenFailed : outcome.reason;
         outcome.message = "cannot make the folder for the members of containers";
         return;

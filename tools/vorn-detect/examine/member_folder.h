@@ -1,17 +1,58 @@
 // The private folder a worker lays the members of one container out in:
-// made with mode 0700 for that container, removed with everything in it
-// when the container is done. Nothing is written outside it: every folder
-// and file below it is made relative to the folder's own descriptor, opened
-// without following links, and files are created exclusively (O_EXCL); no
-// link is ever made.
+// made for that container so that only the current user may read it (mode
+// 0700; on Windows a protected DACL that grants the current user alone),
+// removed with everything in it when the container is done. Nothing is
+// written outside it: files are created exclusively (O_EXCL, CREATE_NEW)
+// and no link is ever made or followed. Natively every folder and file
+// below it is made relative to the folder's own descriptor, opened without
+// following links; on Windows no other user may make anything in it, and
+// a reparse point found there is never entered.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "model/native_path.h"
 
 namespace vorn::scan {
+
+// A member's file, open for writing its bytes; closed when it goes.
+class MemberFile {
+  public:
+    MemberFile() = default;
+    ~MemberFile() { Close(); }
+    MemberFile(MemberFile&& other) noexcept : m_handle(other.m_handle) { other.m_handle = kNone; }
+    MemberFile& operator=(MemberFile&& other) noexcept {
+        if (this != &other) {
+            Close();
+            m_handle = other.m_handle;
+            other.m_handle = kNone;
+        }
+        return *this;
+    }
+    MemberFile(const MemberFile&) = delete;
+    MemberFile& operator=(const MemberFile&) = delete;
+
+    bool IsOpen() const { return m_handle != kNone; }
+    // Writes all of `size` bytes; false when the system took less (a full
+    // disk).
+    bool Write(const char* data, size_t size);
+    void Close() noexcept;
+
+  private:
+    friend class MemberFolder;
+    // A descriptor natively, a HANDLE's value on Windows.
+    using Handle = intptr_t;
+    static constexpr Handle kNone = -1;
+    explicit MemberFile(Handle handle) : m_handle(handle) {}
+    Handle m_handle = kNone;
+};
+
+// Makes the folder `path` for the current user alone (mode 0700, or its
+// DACL); an existing folder is taken when `existingOk`. False with `error`.
+bool MakePrivateFolder(const NativePath& path, bool existingOk, std::string& error);
 
 class MemberFolder {
   public:
@@ -24,22 +65,28 @@ class MemberFolder {
     bool Create(const NativePath& parent, const std::string& leaf, std::string& error);
     const NativePath& Path() const { return m_path; }
 
-    // Creates the file of a member at `parts` (see SafeMemberPath) below the
-    // folder, and its folders; where a folder of that name stands already,
-    // at "_N/LEAF" instead. The descriptor to write (-1 with `error`) and
-    // the file's path in `path`.
-    int CreateMember(const std::vector<std::string>& parts, NativePath& path, std::string& error);
+    // Where a member at `parts` (see SafeMemberPath) would be laid out.
+    NativePath PathOf(const std::vector<std::string>& parts) const;
+    // Creates the file of a member at `parts` below the folder, and its
+    // folders; where a folder of that name stands already (or, on Windows,
+    // a file of the same name but for case), at "_N/LEAF" instead. The file
+    // to write (not open, with `error`, when it cannot be made) and its
+    // path in `path`.
+    MemberFile CreateMember(const std::vector<std::string>& parts, NativePath& path,
+                            std::string& error);
     // Removes a member's file once it has been examined.
     static void RemoveMember(const NativePath& path);
 
   private:
+#if !defined(_WIN32)
     // The descriptor of the folder at `parts[0..count)` below the folder,
     // made where missing; -1 when it cannot be.
     int OpenFolder(const std::vector<std::string>& parts, size_t count);
+    int m_fd = -1;
+#endif
     void Remove() noexcept;
 
     NativePath m_path;
-    int m_fd = -1;
     unsigned m_collisions = 0;
 };
 

@@ -21,6 +21,36 @@ std::string Words(int error) {
 
 }  // namespace
 
+bool MemberFile::Write(const char* data, size_t size) {
+    const int fd = static_cast<int>(m_handle);
+    for (size_t done = 0; done < size;) {
+        const ssize_t put = write(fd, data + done, size - done);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            return false;
+        }
+        done += static_cast<size_t>(put);
+    }
+    return true;
+}
+
+void MemberFile::Close() noexcept {
+    if (m_handle != kNone) {
+        close(static_cast<int>(m_handle));
+        m_handle = kNone;
+    }
+}
+
+bool MakePrivateFolder(const NativePath& path, bool existingOk, std::string& error) {
+    if (mkdir(path.c_str(), 0700) == 0 || (existingOk && errno == EEXIST)) {
+        return true;
+    }
+    error = "cannot make the folder " + path + ": " + Words(errno);
+    return false;
+}
+
 MemberFolder::~MemberFolder() {
     Remove();
 }
@@ -58,11 +88,19 @@ int MemberFolder::OpenFolder(const std::vector<std::string>& parts, size_t count
     return fd;
 }
 
-int MemberFolder::CreateMember(const std::vector<std::string>& parts, NativePath& path,
-                               std::string& error) {
+NativePath MemberFolder::PathOf(const std::vector<std::string>& parts) const {
+    NativePath path = m_path;
+    for (const std::string& part : parts) {
+        path += "/" + part;
+    }
+    return path;
+}
+
+MemberFile MemberFolder::CreateMember(const std::vector<std::string>& parts, NativePath& path,
+                                      std::string& error) {
     if (m_fd < 0 || parts.empty()) {
         error = "no folder for the members";
-        return -1;
+        return {};
     }
     constexpr int kFileFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     int folder = OpenFolder(parts, parts.size() - 1);
@@ -88,10 +126,10 @@ int MemberFolder::CreateMember(const std::vector<std::string>& parts, NativePath
     }
     if (fd < 0) {
         error = "cannot lay the member out: " + Words(saved);
-        return -1;
+        return {};
     }
     path = m_path + where + "/" + parts.back();
-    return fd;
+    return MemberFile(fd);
 }
 
 void MemberFolder::RemoveMember(const NativePath& path) {

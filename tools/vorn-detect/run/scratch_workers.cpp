@@ -1,10 +1,6 @@
 #include "run/scratch_workers.h"
 
-#include <stdlib.h>
-
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 
 #include "examine/member_folder.h"
 #include "run/worker_process.h"
@@ -50,28 +46,13 @@ ScanScratch::~ScanScratch() {
     }
 }
 
-bool ScanScratch::Create(std::string& error) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string base =
-        tmp != nullptr && tmp[0] == '/' && std::strchr(tmp, '.') == nullptr ? tmp : "/tmp";
-    while (base.size() > 1 && base.back() == '/') {
-        base.pop_back();
-    }
-    std::string pattern = base + "/vorn-detect-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-        error = "cannot make a folder for the members of containers in " + base + ": " +
-                std::strerror(errno);
-        return false;
-    }
-    m_path = pattern;
-    return true;
-}
-
 WorkerLauncher ScratchWorkerLauncher(std::vector<std::string> arguments, NativePath scratch) {
     auto count = std::make_shared<std::atomic<uint64_t>>(0);
     return [arguments = std::move(arguments), scratch = std::move(scratch),
             count](std::string& error) -> std::unique_ptr<WorkerConnection> {
-        NativePath folder = scratch + "/w" + std::to_string(++*count);
+        NativePath folder;
+        PathFromDisplay("w" + std::to_string(++*count), folder);
+        folder = ChildPath(scratch, folder);
         std::vector<std::string> withFolder = arguments;
         withFolder.push_back("--scratch");
         withFolder.push_back(DisplayOf(folder));

@@ -1,5 +1,6 @@
-// The folders where workers lay out the members of containers (natively):
-// one folder for the scan, made with mode 0700 and removed with everything
+// The folders where workers lay out the members of containers: one folder
+// for the scan, private to the current user (mode 0700, or on Windows a
+// DACL that grants that user alone) and removed with everything
 // in it at its end, and in it one folder for each worker started, removed as
 // soon as that worker has ended, however it ended (a worker that dies in the
 // middle of a container leaves its members there).
@@ -22,8 +23,9 @@ class ScanScratch {
     ScanScratch& operator=(const ScanScratch&) = delete;
 
     // Makes the scan's folder below $TMPDIR (or /tmp when that names none,
-    // or holds a dot, which the module's path rule would read); false with
-    // `error`.
+    // or holds a dot, which the module's path rule would read); on Windows
+    // below the user's temporary folder (GetTempPath), or the folder of
+    // ProgramData when that holds a dot. False with `error`.
     bool Create(std::string& error);
     const NativePath& Path() const { return m_path; }
 
