@@ -1,8 +1,11 @@
-// Archives made at test time with libarchive's writer: each format the
-// scanner opens, from a list of members, optionally with a passphrase
-// (a traditional PKWARE encrypted zip).
+// Archives made at test time: with libarchive's writer, each format it
+// writes, from a list of members, optionally with a passphrase (a
+// traditional PKWARE encrypted zip); with the ordinary tools (7z, gcab) for
+// what it cannot write; and byte by byte where a test needs a layout no
+// writer makes (a RAR archive, a zip whose entries share their data).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,5 +21,33 @@ struct ArchiveMember {
 std::string WriteArchive(const std::string& format, const std::string& filter,
                          const std::vector<ArchiveMember>& members,
                          const std::string& passphrase = {});
+
+// The archive a tool makes of `members`, laid out as files in a new folder:
+// `command` is run there with `archive` and then the members' names
+// appended, as a list of arguments (no shell), and `archive` is read back.
+// Throws when the tool fails.
+std::string WriteWithTool(std::vector<std::string> command, const std::string& archive,
+                          const std::vector<ArchiveMember>& members);
+
+// Whether `program` is on PATH.
+bool HaveTool(const std::string& program);
+
+// A RAR archive of the 1.5 to 4.x format holding `members` stored (method
+// "store", no compression), each name marked UTF-8.
+std::string WriteRar4Stored(const std::vector<ArchiveMember>& members);
+
+// A zip built byte by byte: local headers with their data (stored) for
+// `stored`, then a central directory of `entries`, each naming which
+// stored member's local header (by index) it points at. Entries may share
+// one local header, and name it as they like.
+struct ZipEntry {
+    std::string name;
+    size_t local;  // index into `stored`
+};
+std::string WriteZipByHand(const std::vector<ArchiveMember>& stored,
+                           const std::vector<ZipEntry>& entries);
+
+// The CRC-32 of zip, gzip and RAR (ISO-HDLC).
+uint32_t Crc32(const std::string& bytes, uint32_t crc = 0);
 
 }  // namespace vorn::test

@@ -5,6 +5,7 @@
 // summed up as "NAMES RESULT" or "NAMES REASON[:LIMIT]".
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -31,7 +32,11 @@ namespace {
 namespace fs = std::filesystem;
 using vorn::pe::PeBuilder;
 using vorn::test::ArchiveMember;
+using vorn::test::HaveTool;
 using vorn::test::WriteArchive;
+using vorn::test::WriteRar4Stored;
+using vorn::test::WriteWithTool;
+using vorn::test::WriteZipByHand;
 
 constexpr int32_t kNoIcon = DF_EXTENSION | DF_ENTRYPOINT | DF_BIND | kNameBit;
 
@@ -150,18 +155,33 @@ struct FormatCase {
     const char* shown;  // as the record names it
 };
 
+// libarchive writes neither cab nor rar: gcab makes the one, and the other
+// is built by hand (stored members, as the format's own tool makes with -m0).
+std::string MakeArchive(const FormatCase& c, const std::vector<ArchiveMember>& members) {
+    const std::string format = c.format;
+    if (format == "rar") {
+        return WriteRar4Stored(members);
+    }
+    if (format == "cab") {
+        return WriteWithTool({"gcab", "-c"}, "out.cab", members);
+    }
+    return WriteArchive(c.format, c.filter, members);
+}
+
 class EachFormat : public ContainerScanTest, public ::testing::WithParamInterface<FormatCase> {};
 
 TEST_P(EachFormat, GivesEveryMemberTheVerdictItsFileGetsOnDisk) {
     const FormatCase& c = GetParam();
+    if (std::string(c.format) == "cab" && !HaveTool("gcab")) {
+        GTEST_SKIP() << "no gcab here";
+    }
     const std::vector<ArchiveMember> members = {
         {"docs/invoice.pdf.exe", CleanPe()},
         {"report\u202Efdp.exe", CleanPe()},
         {"setup.exe", BoundPe()},
         {"clean.exe", CleanPe()},
     };
-    const std::vector<std::string> seen =
-        Scan("mail.bin", WriteArchive(c.format, c.filter, members));
+    const std::vector<std::string> seen = Scan("mail.bin", MakeArchive(c, members));
     ASSERT_FALSE(m_records.empty());
     ASSERT_TRUE(m_records[0].outcome.container);
     EXPECT_EQ(m_records[0].outcome.container->format, c.shown);
@@ -184,7 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"ustar", "", "tar"}, FormatCase{"pax", "gzip", "tar+gzip"},
                       FormatCase{"ustar", "bzip2", "tar+bzip2"},
                       FormatCase{"ustar", "xz", "tar+xz"}, FormatCase{"ustar", "zstd", "tar+zstd"},
-                      FormatCase{"cpio", "", "cpio"}, FormatCase{"iso9660", "", "iso9660"}),
+                      FormatCase{"cpio", "", "cpio"}, FormatCase{"iso9660", "", "iso9660"},
+                      FormatCase{"rar", "", "rar"}, FormatCase{"cab", "", "cab"}),
     [](const ::testing::TestParamInfo<FormatCase>& info) {
         return std::string(info.param.format) + (info.param.filter[0] != '\0' ? "_" : "") +
                info.param.filter;
@@ -242,6 +263,116 @@ TEST_F(ContainerScanTest, AnEncryptedMemberIsNotExaminedButItsNameIs) {
     EXPECT_EQ(m_records[0].outcome.container->notExamined, 1u);
 }
 
+// Encrypted by the ordinary tool, as people get them: the names stay
+// readable (and checked) unless the 7z headers are encrypted too, where
+// even the names are hidden and the container is encrypted as a whole.
+struct EncryptedCase {
+    const char* label;
+    std::vector<std::string> command;
+    const char* archive;
+    std::vector<std::string> seen;
+};
+
+void PrintTo(const EncryptedCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class Encrypted : public ContainerScanTest, public ::testing::WithParamInterface<EncryptedCase> {};
+
+TEST_P(Encrypted, NeverReadsAsClean) {
+    if (!HaveTool("7z")) {
+        GTEST_SKIP() << "no 7z here";
+    }
+    const EncryptedCase& c = GetParam();
+    const std::string archive = WriteWithTool(
+        c.command, c.archive, {{"docs/clean.exe", CleanPe()}, {"docs/invoice.pdf.exe", BoundPe()}});
+    EXPECT_EQ(Scan(c.archive, archive), c.seen);
+    for (size_t i = 1; i < m_records.size(); ++i) {
+        EXPECT_FALSE(m_records[i].outcome.Complete()) << i;
+    }
+    EXPECT_EQ(m_summary.members, c.seen.size() - 1);
+}
+
+const std::vector<std::string> kNamesChecked = {" 0", "docs/clean.exe encrypted",
+                                                "docs/invoice.pdf.exe 1 encrypted"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, Encrypted,
+    ::testing::Values(EncryptedCase{"SevenZip",
+                                    {"7z", "a", "-bd", "-bso0", "-pSECRET", "-mhe=off"},
+                                    "out.7z",
+                                    kNamesChecked},
+                      EncryptedCase{"SevenZipHeaders",
+                                    {"7z", "a", "-bd", "-bso0", "-pSECRET", "-mhe=on"},
+                                    "out.7z",
+                                    {" 0", " ... encrypted"}},
+                      EncryptedCase{"ZipCrypto",
+                                    {"7z", "a", "-bd", "-bso0", "-tzip", "-pSECRET"},
+                                    "out.zip",
+                                    kNamesChecked},
+                      EncryptedCase{"ZipAes",
+                                    {"7z", "a", "-bd", "-bso0", "-tzip", "-pSECRET", "-mem=AES256"},
+                                    "out.zip",
+                                    kNamesChecked}),
+    [](const ::testing::TestParamInfo<EncryptedCase>& info) { return info.param.label; });
+
+// Cut short, as a download that stopped: the members before the cut keep
+// their verdicts and one record says the rest is damaged (a 7z keeps its
+// directory at the end, so nothing of it can be read).
+struct CutCase {
+    const char* label;
+    const char* format;
+    const char* filter;
+    std::vector<std::string> seen;
+};
+
+void PrintTo(const CutCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class CutArchive : public ContainerScanTest, public ::testing::WithParamInterface<CutCase> {};
+
+// Bytes that no compressor shrinks, so that the cut falls inside them.
+std::string Noise(size_t size) {
+    std::string bytes(size, '\0');
+    uint32_t state = 2463534242u;
+    for (char& c : bytes) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        c = static_cast<char>(state);
+    }
+    return bytes;
+}
+
+TEST_P(CutArchive, GivesTheMembersReadAndOneDamagedRecord) {
+    const CutCase& c = GetParam();
+    const std::string whole = WriteArchive(c.format, c.filter,
+                                           {{"first.pdf.exe", CleanPe()},
+                                            {"bound.exe", BoundPe()},
+                                            {"second.exe", Noise(300000)},
+                                            {"third.exe", CleanPe()}});
+    std::vector<std::string> seen = Scan("cut.bin", whole.substr(0, whole.size() / 2));
+    ASSERT_EQ(seen.size(), c.seen.size()) << ::testing::PrintToString(seen);
+    // The last record's words are libarchive's, whatever they are.
+    ASSERT_EQ(m_records.back().outcome.reason, Reason::kDamaged);
+    EXPECT_FALSE(m_records.back().outcome.HasVerdict());
+    EXPECT_EQ(seen, c.seen);
+    EXPECT_EQ(m_records[0].outcome.container->notExamined, 1u);
+    EXPECT_EQ(m_summary.notExamined, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, CutArchive,
+    ::testing::Values(
+        CutCase{"zip", "zip", "", {" 0", "first.pdf.exe 1", "bound.exe 8", "second.exe damaged"}},
+        CutCase{"tar_gzip",
+                "ustar",
+                "gzip",
+                {" 0", "first.pdf.exe 1", "bound.exe 8", "second.exe damaged"}},
+        CutCase{"sevenzip", "7zip", "", {" 0", " ... damaged"}}),
+    [](const ::testing::TestParamInfo<CutCase>& info) { return info.param.label; });
+
 TEST_F(ContainerScanTest, ACutArchiveGivesTheMembersReadAndOneDamagedRecord) {
     const std::string big(300000, 'x');
     const std::string tar = WriteArchive(
@@ -271,6 +402,89 @@ TEST_F(ContainerScanTest, BombsEndAtALimitQuicklyAndNeverReadAsClean) {
               (std::vector<std::string>{" 0", "zeros.pdf limit:total-size"}));
     // (Not a timing assertion: a bound on what the limits let through.)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_GT(m_summary.notExamined, 0u);
+}
+
+// Entries of the central directory that share one local header and its
+// data: libarchive reads a local header once, however many entries point at
+// it, and names the member as that header does. A thousand entries over one
+// mebibyte cost that mebibyte, not a thousand; a reader that took each entry
+// by its offset would meet the limit of all bytes instead.
+TEST_F(ContainerScanTest, OverlappingZipEntriesCostTheirSharedBytesOnce) {
+    EXPECT_EQ(Scan("overlap.zip", WriteZipByHand({{"setup.exe", BoundPe()}},
+                                                 {{"setup.exe", 0}, {"setup.exe", 0}})),
+              (std::vector<std::string>{" 12", "setup.exe 8"}));
+    std::vector<vorn::test::ZipEntry> many;
+    for (int i = 0; i < 1000; ++i) {
+        many.push_back({"big.exe", 0});
+    }
+    ContainerLimits small;
+    small.totalBytes = 4u << 20;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Scan("overlap.zip", WriteZipByHand({{"big.exe", Noise(1u << 20)}}, many), small),
+              (std::vector<std::string>{" 0", "big.exe 0"}));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
+// An ISO image whose files begin at the image's first byte and span all of
+// it: each file is the image itself, which holds itself `copies` times
+// again, a tree that grows by that factor at every level. (The image's
+// directory records are patched: the extent's block and length, each
+// stored little-endian and then big-endian, in the primary and the Joliet
+// directory.)
+std::string SelfHoldingIso(int copies) {
+    std::vector<ArchiveMember> members = {{"a.exe", CleanPe()}};
+    for (int i = 0; i < copies; ++i) {
+        members.push_back({"self" + std::to_string(i) + ".iso", "placeholder"});
+    }
+    std::string image = WriteArchive("iso9660", "", members);
+    const auto size = static_cast<uint32_t>(image.size());
+    int patched = 0;
+    for (int i = 0; i < copies; ++i) {
+        const std::string name = "self" + std::to_string(i) + ".iso";
+        std::string joliet;
+        for (const char c : name) {
+            joliet += std::string(1, '\0') + c;
+        }
+        std::string primary;
+        for (const char c : name) {
+            primary += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        for (const std::string& id : {primary + ";1", primary, joliet}) {
+            for (size_t at = image.find(id); at != std::string::npos; at = image.find(id, at + 1)) {
+                if (at < 33 || static_cast<uint8_t>(image[at - 1]) != id.size()) {
+                    continue;  // not a record's identifier (a Rock Ridge name, say)
+                }
+                const size_t record = at - 33;
+                for (int b = 0; b < 4; ++b) {
+                    image[record + 2 + b] = image[record + 6 + b] = '\0';
+                    image[record + 10 + b] = static_cast<char>(size >> (8 * b));
+                    image[record + 17 - b] = static_cast<char>(size >> (8 * b));
+                }
+                ++patched;
+            }
+        }
+    }
+    EXPECT_EQ(patched, 2 * copies);
+    return image;
+}
+
+TEST_F(ContainerScanTest, AMemberThatIsItsContainerEndsAtALimit) {
+    ContainerLimits shallow;
+    shallow.depth = 3;
+    const std::vector<std::string> one = Scan("self.iso", SelfHoldingIso(1), shallow);
+    EXPECT_EQ(one, (std::vector<std::string>{" 12", "self0.iso 12", "self0.iso > self0.iso 12",
+                                             "self0.iso > self0.iso > self0.iso 12 limit:depth",
+                                             "self0.iso > self0.iso > a.exe 0",
+                                             "self0.iso > a.exe 0", "a.exe 0"}));
+    // Three copies at every level: the bytes of all members run out first.
+    ContainerLimits small;
+    small.totalBytes = 64u << 20;
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<std::string> three = Scan("self.iso", SelfHoldingIso(3), small);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    ASSERT_FALSE(three.empty());
+    EXPECT_EQ(m_records.back().limit, "total-size") << three.back();
     EXPECT_GT(m_summary.notExamined, 0u);
 }
 

@@ -130,6 +130,17 @@ ContainerMember NotExamined(std::string name, Reason reason, std::string message
     return member;
 }
 
+// What libarchive's words on a failure mean: it says so when a member or
+// the headers are encrypted or use a method it lacks; anything else is
+// damage.
+Reason ReasonOfFailure(const std::string& words) {
+    const bool unsupported = words.find("nsupported") != std::string::npos ||
+                             words.find("not supported") != std::string::npos;
+    const bool encrypted =
+        words.find("assphrase") != std::string::npos || words.find("ncrypt") != std::string::npos;
+    return encrypted ? Reason::kEncrypted : unsupported ? Reason::kUnsupported : Reason::kDamaged;
+}
+
 // What reading a member's bytes came to.
 struct Unpacked {
     Reason reason = Reason::kNone;
@@ -149,15 +160,8 @@ Unpacked Unpack(archive* reader, int fd, const ContainerLimits& limits, Containe
             return result;
         }
         if (got < 0) {
-            const std::string words = ArchiveWords(reader);
-            const bool unsupported = words.find("nsupported") != std::string::npos ||
-                                     words.find("not supported") != std::string::npos;
-            const bool encrypted = words.find("assphrase") != std::string::npos ||
-                                   words.find("ncrypt") != std::string::npos;
-            result.reason = encrypted     ? Reason::kEncrypted
-                            : unsupported ? Reason::kUnsupported
-                                          : Reason::kDamaged;
-            result.message = words;
+            result.message = ArchiveWords(reader);
+            result.reason = ReasonOfFailure(result.message);
             result.fatal = got == ARCHIVE_FATAL;
             return result;
         }
@@ -261,8 +265,14 @@ bool WalkContainer(const NativePath& file, const std::string& leaf, ContainerMag
             if (first) {
                 report.format = FormatOf(reader.get());
             }
-            rest(Reason::kDamaged, "cannot be read from here on: " + ArchiveWords(reader.get()), {},
-                 {});
+            // An encrypted 7z header hides even the names: the rest is
+            // encrypted, not damaged.
+            const std::string words = ArchiveWords(reader.get());
+            const Reason reason = ReasonOfFailure(words);
+            rest(reason,
+                 (reason == Reason::kDamaged ? "cannot be read from here on: " : "from here on: ") +
+                     words,
+                 {}, {});
             break;
         }
         if (first) {
