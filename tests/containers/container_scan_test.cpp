@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "archive_writer.h"
+#include "examine/address_space_bound.h"
 #include "model/container.h"
 #include "pe_builder.h"
 #include "run/run.h"
@@ -486,6 +487,57 @@ TEST_F(ContainerScanTest, AMemberThatIsItsContainerEndsAtALimit) {
     ASSERT_FALSE(three.empty());
     EXPECT_EQ(m_records.back().limit, "total-size") << three.back();
     EXPECT_GT(m_summary.notExamined, 0u);
+}
+
+// An xz stream whose LZMA2 filter asks for a dictionary of `property`
+// (40: 4 GiB): the property is the filter's one byte in the first block's
+// header, which ends in a CRC-32 of itself. The header follows the 12 bytes
+// of the stream's: its size ((first byte + 1) * 4), its flags (the number
+// of filters less one in the low two bits; 0x40 and 0x80: a compressed and
+// an uncompressed size follow, as variable-length numbers), then each
+// filter's ID, the size of its properties, and the properties.
+std::string WithLzma2Dictionary(std::string xz, uint8_t property) {
+    const size_t at = 12;
+    const size_t size = (static_cast<uint8_t>(xz.at(at)) + 1u) * 4u;
+    const auto flags = static_cast<uint8_t>(xz.at(at + 1));
+    size_t pos = at + 2;
+    const auto skipNumber = [&] {
+        while ((static_cast<uint8_t>(xz.at(pos++)) & 0x80) != 0) {
+        }
+    };
+    if ((flags & 0x40) != 0) {
+        skipNumber();
+    }
+    if ((flags & 0x80) != 0) {
+        skipNumber();
+    }
+    EXPECT_EQ(flags & 3, 0) << "one filter";
+    EXPECT_EQ(xz.at(pos), '\x21') << "LZMA2";
+    EXPECT_EQ(xz.at(pos + 1), '\x01') << "one byte of properties";
+    xz.at(pos + 2) = static_cast<char>(property);
+    const uint32_t crc = vorn::test::Crc32(xz.substr(at, size - 4));
+    for (int b = 0; b < 4; ++b) {
+        xz.at(at + size - 4 + b) = static_cast<char>(crc >> (8 * b));
+    }
+    return xz;
+}
+
+// A header that asks libarchive's decoder for more memory than a worker may
+// use while it reads containers: the allocation fails inside the worker and
+// the container ends at the memory limit. Unbounded, the same stream reads,
+// since the dictionary is reserved but never touched.
+TEST_F(ContainerScanTest, ADictionaryBeyondTheWorkersAddressSpaceEndsAtTheMemoryLimit) {
+    if (!kAddressSpaceBounded) {
+        GTEST_SKIP() << "a sanitizer's build reserves more address space than any bound";
+    }
+    const std::string xz = WithLzma2Dictionary(WriteArchive("raw", "xz", {{"d", CleanPe()}}), 40);
+    EXPECT_EQ(Scan("invoice.pdf.exe.xz", xz),
+              (std::vector<std::string>{" 0", " ... limit:memory"}));
+    EXPECT_NE(m_records.back().outcome.message.find("--container-memory"), std::string::npos);
+    ContainerLimits unbounded;
+    unbounded.addressSpace = 0;
+    EXPECT_EQ(Scan("invoice.pdf.exe.xz", xz, unbounded),
+              (std::vector<std::string>{" 0", "invoice.pdf.exe 1"}));
 }
 
 TEST_F(ContainerScanTest, MembersPastTheCountLimitGetOneRecordForTheRest) {

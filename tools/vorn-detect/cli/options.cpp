@@ -271,6 +271,18 @@ const OptionSpec kOptions[] = {
          state.options.limits.seconds = seconds;
          return Act::kGoOn;
      }},
+    {"--container-memory", nullptr, "--container-memory B", true,
+     "bound a worker's address space to B bytes while it reads a\n"
+     "container (K, M, G; 0: no bound; default 2G, and at least\n"
+     "--container-member-size and 1G more)",
+     [](ParseState& state, const std::string&, const std::string& value, std::string& error) {
+         if (value == "0") {
+             state.options.limits.addressSpace = 0;
+         } else if (!ParseBytes(value, state.options.limits.addressSpace)) {
+             return Fail(error, "--container-memory takes a size such as 4G, or 0: " + value);
+         }
+         return Act::kGoOn;
+     }},
     {"--in-process", nullptr, "--in-process", false,
      "examine in vorn-detect's own process, one file at a time", SetFlag<&Options::inProcess>},
     {"--label", nullptr, "--label TEXT", true,

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "examine/address_space_bound.h"
 #include "examine/member_folder.h"
 #include "examine/member_layout.h"
 
@@ -130,15 +131,35 @@ ContainerMember NotExamined(std::string name, Reason reason, std::string message
     return member;
 }
 
-// What libarchive's words on a failure mean: it says so when a member or
-// the headers are encrypted or use a method it lacks; anything else is
-// damage.
-Reason ReasonOfFailure(const std::string& words) {
-    const bool unsupported = words.find("nsupported") != std::string::npos ||
-                             words.find("not supported") != std::string::npos;
-    const bool encrypted =
-        words.find("assphrase") != std::string::npos || words.find("ncrypt") != std::string::npos;
-    return encrypted ? Reason::kEncrypted : unsupported ? Reason::kUnsupported : Reason::kDamaged;
+// What a failure of libarchive's means. Memory refused is the worker's
+// bound on its address space, a limit; libarchive says so in words when a
+// member or the headers are encrypted or use a method it lacks; anything
+// else is damage.
+struct Failure {
+    Reason reason = Reason::kDamaged;
+    std::string message;
+    std::string limit;
+};
+
+Failure FailureOf(archive* reader, const ContainerLimits& limits) {
+    Failure failure;
+    failure.message = ArchiveWords(reader);
+    const std::string& words = failure.message;
+    if (archive_errno(reader) == ENOMEM) {
+        failure.reason = Reason::kLimit;
+        failure.limit = "memory";
+        failure.message =
+            "libarchive needed more memory than a worker may use while it reads a container (" +
+            std::to_string(AddressSpaceBoundFor(limits.addressSpace, limits.memberBytes)) +
+            " bytes of address space, --container-memory): " + words;
+    } else if (words.find("assphrase") != std::string::npos ||
+               words.find("ncrypt") != std::string::npos) {
+        failure.reason = Reason::kEncrypted;
+    } else if (words.find("nsupported") != std::string::npos ||
+               words.find("not supported") != std::string::npos) {
+        failure.reason = Reason::kUnsupported;
+    }
+    return failure;
 }
 
 // What reading a member's bytes came to.
@@ -160,9 +181,11 @@ Unpacked Unpack(archive* reader, int fd, const ContainerLimits& limits, Containe
             return result;
         }
         if (got < 0) {
-            result.message = ArchiveWords(reader);
-            result.reason = ReasonOfFailure(result.message);
-            result.fatal = got == ARCHIVE_FATAL;
+            Failure failure = FailureOf(reader, limits);
+            result.reason = failure.reason;
+            result.message = std::move(failure.message);
+            result.limit = std::move(failure.limit);
+            result.fatal = got == ARCHIVE_FATAL || result.reason == Reason::kLimit;
             return result;
         }
         const auto size = static_cast<uint64_t>(got);
@@ -267,12 +290,12 @@ bool WalkContainer(const NativePath& file, const std::string& leaf, ContainerMag
             }
             // An encrypted 7z header hides even the names: the rest is
             // encrypted, not damaged.
-            const std::string words = ArchiveWords(reader.get());
-            const Reason reason = ReasonOfFailure(words);
-            rest(reason,
-                 (reason == Reason::kDamaged ? "cannot be read from here on: " : "from here on: ") +
-                     words,
-                 {}, {});
+            Failure failure = FailureOf(reader.get(), limits);
+            rest(failure.reason,
+                 (failure.reason == Reason::kDamaged ? "cannot be read from here on: "
+                                                     : "from here on: ") +
+                     failure.message,
+                 std::move(failure.limit), {});
             break;
         }
         if (first) {
