@@ -540,6 +540,34 @@ TEST_F(ContainerScanTest, ADictionaryBeyondTheWorkersAddressSpaceEndsAtTheMemory
               (std::vector<std::string>{" 0", "invoice.pdf.exe 1"}));
 }
 
+// Bytes that pack about as well as machine code does (a few to one).
+std::string CodeLike(size_t size, uint32_t seed) {
+    std::string bytes = Noise(size + seed % 7);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] =
+            (i % 4 == 0) ? bytes[i] : static_cast<char>("\x8b\x45\x08\xc3"[i % 4] ^ (bytes[i] & 1));
+    }
+    return bytes.substr(seed % 7);
+}
+
+// A solid archive packs its members in one stream: libarchive unpacks ahead,
+// and a member can come out of what was unpacked for the one before it
+// without a packed byte read meanwhile. Its ratio is the archive's so far,
+// not a member's alone.
+TEST_F(ContainerScanTest, MembersOfASolidArchivePackedAsCodeIsAreNoBomb) {
+    std::vector<ArchiveMember> members;
+    std::vector<std::string> want = {" 0"};
+    for (uint32_t i = 0; i < 4; ++i) {
+        members.push_back({"m" + std::to_string(i) + ".dll", CodeLike((3u << 19) + i * 4099, i)});
+        want.push_back(members.back().name + " 0");
+    }
+    EXPECT_EQ(Scan("solid.7z", WriteArchive("7zip", "", members)), want);
+    if (HaveTool("7z")) {
+        EXPECT_EQ(Scan("solid.7z", WriteWithTool({"7z", "a", "-bd", "-bso0"}, "out.7z", members)),
+                  want);
+    }
+}
+
 TEST_F(ContainerScanTest, MembersPastTheCountLimitGetOneRecordForTheRest) {
     std::vector<ArchiveMember> members;
     for (int i = 0; i < 20000; ++i) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -170,10 +171,20 @@ struct Unpacked {
     bool fatal = false;  // the container cannot be read further
 };
 
-Unpacked Unpack(archive* reader, int fd, const ContainerLimits& limits, ContainerBudget& budget) {
+// What one container has unpacked so far, against its own size: the bytes
+// of its members can have been packed in no more than the whole file. A
+// member's own share of the packed bytes cannot be told in general: a solid
+// 7z packs its members in one stream, unpacked ahead, and libarchive's count
+// of the bytes read jumps about as the reader seeks.
+struct RatioWatch {
+    uint64_t containerBytes = 1;
+    uint64_t unpacked = 0;
+};
+
+Unpacked Unpack(archive* reader, int fd, const ContainerLimits& limits, ContainerBudget& budget,
+                RatioWatch& ratio) {
     Unpacked result;
     std::vector<char> buffer(kChunk);
-    const int64_t packedAtStart = archive_filter_bytes(reader, -1);
     uint64_t written = 0;
     for (;;) {
         const la_ssize_t got = archive_read_data(reader, buffer.data(), buffer.size());
@@ -206,13 +217,11 @@ Unpacked Unpack(archive* reader, int fd, const ContainerLimits& limits, Containe
             result.fatal = true;
             return result;
         }
-        const int64_t packedNow = archive_filter_bytes(reader, -1);
-        const uint64_t packed =
-            packedNow > packedAtStart ? static_cast<uint64_t>(packedNow - packedAtStart) : 1;
-        if (written > kRatioFrom && written / packed > limits.ratio) {
+        ratio.unpacked += size;
+        if (written > kRatioFrom && ratio.unpacked / ratio.containerBytes > limits.ratio) {
             result = {Reason::kLimit,
-                      "it unpacks to more than " + std::to_string(limits.ratio) +
-                          " times its packed size (--container-ratio)",
+                      "its container unpacks to more than " + std::to_string(limits.ratio) +
+                          " times its own size (--container-ratio)",
                       "ratio"};
             return result;
         }
@@ -261,6 +270,13 @@ bool WalkContainer(const NativePath& file, const std::string& leaf, ContainerMag
     MemberFolder folder;
     std::string error;
     bool first = true;
+    RatioWatch ratio;
+    std::error_code sizeError;
+    const uintmax_t containerBytes =
+        std::filesystem::file_size(std::filesystem::path(file), sizeError);
+    if (!sizeError && containerBytes > 0) {
+        ratio.containerBytes = static_cast<uint64_t>(containerBytes);
+    }
     for (;;) {
         const auto rest = [&](Reason reason, std::string message, std::string limit,
                               std::string next) {
@@ -353,7 +369,7 @@ bool WalkContainer(const NativePath& file, const std::string& leaf, ContainerMag
             if (fd < 0) {
                 nameOnly(Reason::kOpenFailed, error, {});
             } else {
-                const Unpacked unpacked = Unpack(reader.get(), fd, limits, budget);
+                const Unpacked unpacked = Unpack(reader.get(), fd, limits, budget, ratio);
                 close(fd);
                 if (unpacked.reason == Reason::kNone) {
                     names.Outside([&] { examine({name, path, true}, member); });
