@@ -249,8 +249,8 @@ const OptionSpec kOptions[] = {
          return Act::kGoOn;
      }},
     {"--container-ratio", nullptr, "--container-ratio R", true,
-     "a member past 1 MiB may unpack to at most R times its packed\n"
-     "size (default 250)",
+     "a container may unpack to at most R times its own size\n"
+     "(judged on members past 1 MiB; default 250)",
      [](ParseState& state, const std::string&, const std::string& value, std::string& error) {
          unsigned ratio = 0;
          if (!ParseCount(value, 1, 1000000, ratio)) {
