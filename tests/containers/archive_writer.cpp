@@ -14,7 +14,13 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "stored_zip.h"
+
 namespace vorn::test {
+
+using samples::Crc32;
+using samples::Put16;
+using samples::Put32;
 
 namespace {
 
@@ -30,16 +36,6 @@ void Check(archive* writer, int status, const char* what) {
     }
 }
 
-void Le16(std::string& out, uint32_t value) {
-    out += static_cast<char>(value & 0xff);
-    out += static_cast<char>((value >> 8) & 0xff);
-}
-
-void Le32(std::string& out, uint32_t value) {
-    Le16(out, value & 0xffff);
-    Le16(out, value >> 16);
-}
-
 // 2023-11-14 22:13:20 in MS-DOS's packed time and date.
 constexpr uint32_t kDosTime = (22u << 11) | (13u << 5) | (20u / 2);
 constexpr uint32_t kDosDate = ((2023u - 1980u) << 9) | (11u << 5) | 14u;
@@ -49,22 +45,11 @@ constexpr uint32_t kDosDate = ((2023u - 1980u) << 9) | (11u << 5) | 14u;
 // block's type.
 std::string RarBlock(const std::string& rest) {
     std::string block;
-    Le16(block, Crc32(rest) & 0xffff);
+    Put16(block, Crc32(rest) & 0xffff);
     return block + rest;
 }
 
 }  // namespace
-
-uint32_t Crc32(const std::string& bytes, uint32_t crc) {
-    crc = ~crc;
-    for (const char c : bytes) {
-        crc ^= static_cast<uint8_t>(c);
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-        }
-    }
-    return ~crc;
-}
 
 // The layout (RAR 1.5 to 4.x), every number little-endian:
 //   marker      "Rar!" 1A 07 00 (itself a block: CRC 0x6152, type 0x72)
@@ -81,94 +66,33 @@ std::string WriteRar4Stored(const std::vector<ArchiveMember>& members) {
     std::string out("Rar!\x1a\x07\x00", 7);
     std::string main;
     main += '\x73';
-    Le16(main, 0);
-    Le16(main, 13);
-    Le16(main, 0);
-    Le32(main, 0);
+    Put16(main, 0);
+    Put16(main, 13);
+    Put16(main, 0);
+    Put32(main, 0);
     out += RarBlock(main);
     for (const ArchiveMember& member : members) {
         std::string file;
         file += '\x74';
-        Le16(file, 0x8000 | 0x0200);
-        Le16(file, static_cast<uint32_t>(32 + member.name.size()));
-        Le32(file, static_cast<uint32_t>(member.bytes.size()));
-        Le32(file, static_cast<uint32_t>(member.bytes.size()));
+        Put16(file, 0x8000 | 0x0200);
+        Put16(file, static_cast<uint32_t>(32 + member.name.size()));
+        Put32(file, static_cast<uint32_t>(member.bytes.size()));
+        Put32(file, static_cast<uint32_t>(member.bytes.size()));
         file += '\x03';
-        Le32(file, Crc32(member.bytes));
-        Le32(file, (kDosDate << 16) | kDosTime);
+        Put32(file, Crc32(member.bytes));
+        Put32(file, (kDosDate << 16) | kDosTime);
         file += '\x14';
         file += '\x30';
-        Le16(file, static_cast<uint32_t>(member.name.size()));
-        Le32(file, 0100644);
+        Put16(file, static_cast<uint32_t>(member.name.size()));
+        Put32(file, 0100644);
         file += member.name;
         out += RarBlock(file) + member.bytes;
     }
     std::string end;
     end += '\x7b';
-    Le16(end, 0x4000);
-    Le16(end, 7);
+    Put16(end, 0x4000);
+    Put16(end, 7);
     return out + RarBlock(end);
-}
-
-// Local header: signature(4) 50 4B 03 04, version(2) 20, flags(2) 0,
-// method(2) 0 (stored), time(2), date(2), CRC-32(4), sizes(4+4), name
-// size(2), extra size(2) 0, the name, the data. A central entry repeats it
-// (signature 50 4B 01 02, with made-by, comment, disk and attribute fields)
-// and adds the local header's offset; the end record (50 4B 05 06) counts
-// the entries and says where the central directory lies.
-std::string WriteZipByHand(const std::vector<ArchiveMember>& stored,
-                           const std::vector<ZipEntry>& entries) {
-    std::string out;
-    std::vector<uint32_t> offsets;
-    std::vector<uint32_t> crcs;
-    for (const ArchiveMember& member : stored) {
-        offsets.push_back(static_cast<uint32_t>(out.size()));
-        crcs.push_back(Crc32(member.bytes));
-        Le32(out, 0x04034b50);
-        Le16(out, 20);
-        Le16(out, 0);
-        Le16(out, 0);
-        Le16(out, kDosTime);
-        Le16(out, kDosDate);
-        Le32(out, crcs.back());
-        Le32(out, static_cast<uint32_t>(member.bytes.size()));
-        Le32(out, static_cast<uint32_t>(member.bytes.size()));
-        Le16(out, static_cast<uint32_t>(member.name.size()));
-        Le16(out, 0);
-        out += member.name + member.bytes;
-    }
-    const auto directoryAt = static_cast<uint32_t>(out.size());
-    for (const ZipEntry& entry : entries) {
-        const ArchiveMember& member = stored.at(entry.local);
-        Le32(out, 0x02014b50);
-        Le16(out, 20);
-        Le16(out, 20);
-        Le16(out, 0);
-        Le16(out, 0);
-        Le16(out, kDosTime);
-        Le16(out, kDosDate);
-        Le32(out, crcs.at(entry.local));
-        Le32(out, static_cast<uint32_t>(member.bytes.size()));
-        Le32(out, static_cast<uint32_t>(member.bytes.size()));
-        Le16(out, static_cast<uint32_t>(entry.name.size()));
-        Le16(out, 0);
-        Le16(out, 0);
-        Le16(out, 0);
-        Le16(out, 0);
-        Le32(out, 0);
-        Le32(out, offsets[entry.local]);
-        out += entry.name;
-    }
-    const auto directorySize = static_cast<uint32_t>(out.size()) - directoryAt;
-    Le32(out, 0x06054b50);
-    Le16(out, 0);
-    Le16(out, 0);
-    Le16(out, static_cast<uint32_t>(entries.size()));
-    Le16(out, static_cast<uint32_t>(entries.size()));
-    Le32(out, directorySize);
-    Le32(out, directoryAt);
-    Le16(out, 0);
-    return out;
 }
 
 bool HaveTool(const std::string& program) {

@@ -1,11 +1,11 @@
 // Archives made at test time: with libarchive's writer, each format it
 // writes, from a list of members, optionally with a passphrase (a
 // traditional PKWARE encrypted zip); with the ordinary tools (7z, gcab) for
-// what it cannot write; and byte by byte where a test needs a layout no
-// writer makes (a RAR archive, a zip whose entries share their data).
+// what it cannot write; and byte by byte where no writer is at hand (a RAR
+// archive; a zip whose entries share their data is the sample generator's
+// StoredZip, stored_zip.h).
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,19 +35,5 @@ bool HaveTool(const std::string& program);
 // A RAR archive of the 1.5 to 4.x format holding `members` stored (method
 // "store", no compression), each name marked UTF-8.
 std::string WriteRar4Stored(const std::vector<ArchiveMember>& members);
-
-// A zip built byte by byte: local headers with their data (stored) for
-// `stored`, then a central directory of `entries`, each naming which
-// stored member's local header (by index) it points at. Entries may share
-// one local header, and name it as they like.
-struct ZipEntry {
-    std::string name;
-    size_t local;  // index into `stored`
-};
-std::string WriteZipByHand(const std::vector<ArchiveMember>& stored,
-                           const std::vector<ZipEntry>& entries);
-
-// The CRC-32 of zip, gzip and RAR (ISO-HDLC).
-uint32_t Crc32(const std::string& bytes, uint32_t crc = 0);
 
 }  // namespace vorn::test

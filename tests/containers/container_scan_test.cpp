@@ -22,6 +22,7 @@
 #include "run/worker_command.h"
 #include "run/worker_pool.h"
 #include "self_worker_main.h"
+#include "stored_zip.h"
 #include "system/host_system.h"
 #include "system/names.h"
 #include "test_env.h"
@@ -37,7 +38,6 @@ using vorn::test::HaveTool;
 using vorn::test::WriteArchive;
 using vorn::test::WriteRar4Stored;
 using vorn::test::WriteWithTool;
-using vorn::test::WriteZipByHand;
 
 constexpr int32_t kNoIcon = DF_EXTENSION | DF_ENTRYPOINT | DF_BIND | kNameBit;
 
@@ -412,18 +412,19 @@ TEST_F(ContainerScanTest, BombsEndAtALimitQuicklyAndNeverReadAsClean) {
 // mebibyte cost that mebibyte, not a thousand; a reader that took each entry
 // by its offset would meet the limit of all bytes instead.
 TEST_F(ContainerScanTest, OverlappingZipEntriesCostTheirSharedBytesOnce) {
-    EXPECT_EQ(Scan("overlap.zip", WriteZipByHand({{"setup.exe", BoundPe()}},
-                                                 {{"setup.exe", 0}, {"setup.exe", 0}})),
+    EXPECT_EQ(Scan("overlap.zip", vorn::samples::StoredZip({{"setup.exe", BoundPe()}},
+                                                           {{"setup.exe", 0}, {"setup.exe", 0}})),
               (std::vector<std::string>{" 12", "setup.exe 8"}));
-    std::vector<vorn::test::ZipEntry> many;
+    std::vector<vorn::samples::ZipEntry> many;
     for (int i = 0; i < 1000; ++i) {
         many.push_back({"big.exe", 0});
     }
     ContainerLimits small;
     small.totalBytes = 4u << 20;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Scan("overlap.zip", WriteZipByHand({{"big.exe", Noise(1u << 20)}}, many), small),
-              (std::vector<std::string>{" 0", "big.exe 0"}));
+    EXPECT_EQ(
+        Scan("overlap.zip", vorn::samples::StoredZip({{"big.exe", Noise(1u << 20)}}, many), small),
+        (std::vector<std::string>{" 0", "big.exe 0"}));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
@@ -515,7 +516,7 @@ std::string WithLzma2Dictionary(std::string xz, uint8_t property) {
     EXPECT_EQ(xz.at(pos), '\x21') << "LZMA2";
     EXPECT_EQ(xz.at(pos + 1), '\x01') << "one byte of properties";
     xz.at(pos + 2) = static_cast<char>(property);
-    const uint32_t crc = vorn::test::Crc32(xz.substr(at, size - 4));
+    const uint32_t crc = vorn::samples::Crc32(xz.substr(at, size - 4));
     for (int b = 0; b < 4; ++b) {
         xz.at(at + size - 4 + b) = static_cast<char>(crc >> (8 * b));
     }
