@@ -359,6 +359,10 @@ case_not_examined() {
     if [ -n "$made" ]; then
         expect 2 "-	$made	not-regular	a file of /sys, whose size ($(stat -c %s "$made") bytes) is not what it holds" \
             --format tsv --select $nicon "$made"
+        # The same worker, after a file of another file system.
+        expect 2 "0	samples/clean.exe
+-	$made	not-regular	a file of /sys, whose size ($(stat -c %s "$made") bytes) is not what it holds" \
+            --format tsv --select $nicon -j 1 samples/clean.exe "$made"
     fi
 }
 
