@@ -51,7 +51,8 @@ bool TakeReadLease(int fd) {
 // machine's whole memory in /proc), and the checks map the size stated.
 // The type is asked once for each file system in a row: the files of a
 // folder nearly always share theirs, and asking costs a system call, as
-// much as the container test's read of the file's first bytes.
+// much as the container test's read of the file's first bytes. (A device
+// number names one mounted file system for as long as it stays mounted.)
 const char* MadeAsReadFileSystem(int fd, dev_t device) {
     constexpr long kSysfs = 0x62656572;  // SYSFS_MAGIC
     constexpr long kProc = 0x9fa0;       // PROC_SUPER_MAGIC
