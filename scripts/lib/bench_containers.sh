@@ -59,6 +59,10 @@ container_row() {
 
 bench_containers() {
     local source=/usr/lib/i386-linux-gnu/wine/i386-windows dir=$build/bench-containers
+    if [ -z "${install:-}" ] || [ -z "${store:-}" ]; then
+        say "the scanner's install was not laid out (bench_scanner failed): no containers' figures"
+        return 1
+    fi
     if ! command -v clamscan >/dev/null; then
         say "no clamscan (Debian's clamav): the containers' figures are left out"
         return 0
