@@ -3,13 +3,29 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#if !defined(_WIN32)
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
+#include "stored_zip.h"
 #if defined(_WIN32)
 #include "utf8.h"
 #endif
 
 namespace vorn::test {
+
+using samples::Crc32;
+using samples::Put16;
+using samples::Put32;
 
 namespace {
 
@@ -25,7 +41,129 @@ void Check(archive* writer, int status, const char* what) {
     }
 }
 
+// 2023-11-14 22:13:20 in MS-DOS's packed time and date.
+constexpr uint32_t kDosTime = (22u << 11) | (13u << 5) | (20u / 2);
+constexpr uint32_t kDosDate = ((2023u - 1980u) << 9) | (11u << 5) | 14u;
+
+// One RAR 4 block: its header's CRC-32 (the low 16 bits, over every byte of
+// the header after the CRC field) in front of `rest`, which starts at the
+// block's type.
+std::string RarBlock(const std::string& rest) {
+    std::string block;
+    Put16(block, Crc32(rest) & 0xffff);
+    return block + rest;
+}
+
 }  // namespace
+
+// The layout (RAR 1.5 to 4.x), every number little-endian:
+//   marker      "Rar!" 1A 07 00 (itself a block: CRC 0x6152, type 0x72)
+//   main header CRC(2) type 0x73, flags(2) 0, size(2) 13, reserved(2+4) 0
+//   per member  CRC(2) type 0x74, flags(2) 0x8000 (a long block: sizes follow)
+//               | 0x0200 (the name is Unicode: UTF-8 when it holds no NUL),
+//               size(2) 32 + name, packed size(4), unpacked size(4),
+//               host OS(1) 3 (Unix), CRC-32 of the data(4), DOS time(4),
+//               version to extract(1) 20, method(1) 0x30 (store),
+//               name size(2), attributes(4) (the Unix mode), the name;
+//               then the data as it is
+//   end         CRC(2) type 0x7B, flags(2) 0x4000, size(2) 7
+std::string WriteRar4Stored(const std::vector<ArchiveMember>& members) {
+    std::string out("Rar!\x1a\x07\x00", 7);
+    std::string main;
+    main += '\x73';
+    Put16(main, 0);
+    Put16(main, 13);
+    Put16(main, 0);
+    Put32(main, 0);
+    out += RarBlock(main);
+    for (const ArchiveMember& member : members) {
+        std::string file;
+        file += '\x74';
+        Put16(file, 0x8000 | 0x0200);
+        Put16(file, static_cast<uint32_t>(32 + member.name.size()));
+        Put32(file, static_cast<uint32_t>(member.bytes.size()));
+        Put32(file, static_cast<uint32_t>(member.bytes.size()));
+        file += '\x03';
+        Put32(file, Crc32(member.bytes));
+        Put32(file, (kDosDate << 16) | kDosTime);
+        file += '\x14';
+        file += '\x30';
+        Put16(file, static_cast<uint32_t>(member.name.size()));
+        Put32(file, 0100644);
+        file += member.name;
+        out += RarBlock(file) + member.bytes;
+    }
+    std::string end;
+    end += '\x7b';
+    Put16(end, 0x4000);
+    Put16(end, 7);
+    return out + RarBlock(end);
+}
+
+#if defined(_WIN32)
+// A test process under Wine cannot start the system's own tools: the
+// archives they make are tested by the native build.
+bool HaveTool(const std::string&) { return false; }
+
+std::string WriteWithTool(std::vector<std::string> command, const std::string& archive,
+                          const std::vector<ArchiveMember>&) {
+    throw std::runtime_error(command.at(0) + " cannot make " + archive + " here");
+}
+#else
+bool HaveTool(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+    for (size_t at = 0; at <= dirs.size();) {
+        const size_t colon = std::min(dirs.find(':', at), dirs.size());
+        const std::string candidate = dirs.substr(at, colon - at) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0) {
+            return true;
+        }
+        at = colon + 1;
+    }
+    return false;
+}
+
+std::string WriteWithTool(std::vector<std::string> command, const std::string& archive,
+                          const std::vector<ArchiveMember>& members) {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "vorn-archive-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot make a folder for " + command.at(0));
+    }
+    const fs::path folder(pattern);
+    command.push_back(archive);
+    for (const ArchiveMember& member : members) {
+        const fs::path file = folder / fs::u8path(member.name);
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << member.bytes;
+        command.push_back(member.name);
+    }
+    std::vector<char*> argv;
+    for (std::string& arg : command) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(folder.c_str()) == 0) {
+            execvp(argv[0], argv.data());
+        }
+        _exit(127);
+    }
+    int status = -1;
+    while (child > 0 && waitpid(child, &status, 0) < 0) {
+    }
+    std::ifstream in(folder / archive, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove_all(folder);
+    if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || bytes.empty()) {
+        throw std::runtime_error(command[0] + " did not make " + archive);
+    }
+    return bytes;
+}
+#endif
 
 std::string WriteArchive(const std::string& format, const std::string& filter,
                          const std::vector<ArchiveMember>& members, const std::string& passphrase) {

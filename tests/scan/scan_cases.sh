@@ -363,6 +363,10 @@ case_not_examined() {
     if [ -n "$made" ]; then
         expect 2 "-	$made	not-regular	a file of /sys, whose size ($(stat -c %s "$made") bytes) is not what it holds" \
             --format tsv --select $nicon "$made"
+        # The same worker, after a file of another file system.
+        expect 2 "0	samples/clean.exe
+-	$made	not-regular	a file of /sys, whose size ($(stat -c %s "$made") bytes) is not what it holds" \
+            --format tsv --select $nicon -j 1 samples/clean.exe "$made"
     fi
 }
 
@@ -532,6 +536,7 @@ case_usage_errors() {
     expect 3 "" --bogus samples; stderr_has "unknown option --bogus"
     expect 3 "" -j 0 samples; stderr_has "-j takes"
     expect 3 "" --timeout x samples; stderr_has "--timeout takes"
+    expect 3 "" --container-memory 2X samples; stderr_has "--container-memory takes a size such as 4G, or 0"
     expect 3 "" --format; stderr_has "--format needs a value"
     scanner --help >"$scratch/help" || fail "--help failed"
     grep -q '^usage: vorn-detect' "$scratch/help" || fail "--help prints no usage"
@@ -732,6 +737,13 @@ case_containers() {
 8	mail.tar\\:bound.exe" --format tsv --select $nicon mail.tar
         expect 2 "-	mail.tar	unsupported	containers are opened by worker processes only, not with --in-process" \
             --format tsv --in-process --select $nicon mail.tar
+        # The worker bounds its address space while it reads a container
+        # only: the next file, past the bound, is mapped as ever.
+        cp samples/entry-in-second-section.exe large.exe && truncate -s 3G large.exe
+        expect 1 "0	mail.tar
+0	mail.tar\\:invoice.pdf.exe
+0	mail.tar\\:bound.exe
+4	large.exe" --format tsv --select ep -j 1 --container-memory 1G --container-member-size 1M mail.tar large.exe
     fi
     expect 0 "0	mail.tar" --format tsv --no-containers --select $nicon mail.tar
 }

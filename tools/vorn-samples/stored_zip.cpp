@@ -7,7 +7,27 @@ namespace vorn::samples {
 
 namespace {
 
-// The zip's CRC-32 (reflected, polynomial 0xEDB88320).
+// 2024-01-01 12:00:00 in MS-DOS form.
+constexpr uint32_t kDosTime = 12u << 11;
+constexpr uint32_t kDosDate = ((2024u - 1980u) << 9) | (1u << 5) | 1u;
+
+// The fields a local header and a central directory entry share, from
+// "version needed" to the name's length (the extra field's is 0).
+void PutCommon(std::string& out, const std::string& name, size_t size, uint32_t crc) {
+    Put16(out, 10);  // version needed: 1.0, stored
+    Put16(out, 0);   // flags
+    Put16(out, 0);   // method: stored
+    Put16(out, kDosTime);
+    Put16(out, kDosDate);
+    Put32(out, crc);
+    Put32(out, static_cast<uint32_t>(size));  // packed
+    Put32(out, static_cast<uint32_t>(size));  // unpacked
+    Put16(out, static_cast<uint32_t>(name.size()));
+    Put16(out, 0);  // extra field
+}
+
+}  // namespace
+
 uint32_t Crc32(const std::string& bytes) {
     static const std::array<uint32_t, 256> kTable = [] {
         std::array<uint32_t, 256> table{};
@@ -37,55 +57,46 @@ void Put32(std::string& out, uint32_t value) {
     Put16(out, value >> 16);
 }
 
-// 2024-01-01 12:00:00 in MS-DOS form.
-constexpr uint32_t kDosTime = 12u << 11;
-constexpr uint32_t kDosDate = ((2024u - 1980u) << 9) | (1u << 5) | 1u;
-
-// The fields a local header and a central directory entry share, from
-// "version needed" to the name's length (the extra field's is 0).
-void PutCommon(std::string& out, const ZipMember& member, uint32_t crc) {
-    Put16(out, 10);  // version needed: 1.0, stored
-    Put16(out, 0);   // flags
-    Put16(out, 0);   // method: stored
-    Put16(out, kDosTime);
-    Put16(out, kDosDate);
-    Put32(out, crc);
-    Put32(out, static_cast<uint32_t>(member.bytes.size()));  // packed
-    Put32(out, static_cast<uint32_t>(member.bytes.size()));  // unpacked
-    Put16(out, static_cast<uint32_t>(member.name.size()));
-    Put16(out, 0);  // extra field
+std::string StoredZip(const std::vector<ZipMember>& members) {
+    std::vector<ZipEntry> entries;
+    for (size_t i = 0; i < members.size(); ++i) {
+        entries.push_back({members[i].name, i});
+    }
+    return StoredZip(members, entries);
 }
 
-}  // namespace
-
-std::string StoredZip(const std::vector<ZipMember>& members) {
+std::string StoredZip(const std::vector<ZipMember>& members, const std::vector<ZipEntry>& entries) {
     std::string out;
-    std::string directory;
+    std::vector<uint32_t> offsets;
+    std::vector<uint32_t> crcs;
     for (const ZipMember& member : members) {
-        const uint32_t crc = Crc32(member.bytes);
-        const auto offset = static_cast<uint32_t>(out.size());
+        crcs.push_back(Crc32(member.bytes));
+        offsets.push_back(static_cast<uint32_t>(out.size()));
         Put32(out, 0x04034B50);
-        PutCommon(out, member, crc);
+        PutCommon(out, member.name, member.bytes.size(), crcs.back());
         out += member.name;
         out += member.bytes;
-
+    }
+    std::string directory;
+    for (const ZipEntry& entry : entries) {
         Put32(directory, 0x02014B50);
         Put16(directory, 20);  // made by: MS-DOS, 2.0
-        PutCommon(directory, member, crc);
+        PutCommon(directory, entry.name, members.at(entry.local).bytes.size(),
+                  crcs.at(entry.local));
         Put16(directory, 0);  // comment
         Put16(directory, 0);  // disk
         Put16(directory, 0);  // internal attributes
         Put32(directory, 0);  // external attributes
-        Put32(directory, offset);
-        directory += member.name;
+        Put32(directory, offsets.at(entry.local));
+        directory += entry.name;
     }
     const auto directoryAt = static_cast<uint32_t>(out.size());
     out += directory;
     Put32(out, 0x06054B50);
     Put16(out, 0);  // this disk
     Put16(out, 0);  // the directory's disk
-    Put16(out, static_cast<uint32_t>(members.size()));
-    Put16(out, static_cast<uint32_t>(members.size()));
+    Put16(out, static_cast<uint32_t>(entries.size()));
+    Put16(out, static_cast<uint32_t>(entries.size()));
     Put32(out, static_cast<uint32_t>(directory.size()));
     Put32(out, directoryAt);
     Put16(out, 0);  // comment

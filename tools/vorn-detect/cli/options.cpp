@@ -249,8 +249,8 @@ const OptionSpec kOptions[] = {
          return Act::kGoOn;
      }},
     {"--container-ratio", nullptr, "--container-ratio R", true,
-     "a member past 1 MiB may unpack to at most R times its packed\n"
-     "size (default 250)",
+     "a container may unpack to at most R times its own size\n"
+     "(judged on members past 1 MiB; default 250)",
      [](ParseState& state, const std::string&, const std::string& value, std::string& error) {
          unsigned ratio = 0;
          if (!ParseCount(value, 1, 1000000, ratio)) {
@@ -269,6 +269,18 @@ const OptionSpec kOptions[] = {
                          "--container-time takes a number of seconds from 1 to 86400: " + value);
          }
          state.options.limits.seconds = seconds;
+         return Act::kGoOn;
+     }},
+    {"--container-memory", nullptr, "--container-memory B", true,
+     "bound a worker's address space to B bytes while it reads a\n"
+     "container (K, M, G; 0: no bound; default 2G, and at least\n"
+     "--container-member-size and 1G more)",
+     [](ParseState& state, const std::string&, const std::string& value, std::string& error) {
+         if (value == "0") {
+             state.options.limits.addressSpace = 0;
+         } else if (!ParseBytes(value, state.options.limits.addressSpace)) {
+             return Fail(error, "--container-memory takes a size such as 4G, or 0: " + value);
+         }
          return Act::kGoOn;
      }},
     {"--in-process", nullptr, "--in-process", false,

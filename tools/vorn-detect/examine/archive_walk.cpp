@@ -6,9 +6,12 @@
 #include <locale.h>
 #endif
 
+#include <cerrno>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
+#include "examine/address_space_bound.h"
 #include "examine/member_folder.h"
 #include "examine/member_layout.h"
 #include "system/text.h"
@@ -176,6 +179,37 @@ ContainerMember NotExamined(std::string name, Reason reason, std::string message
     return member;
 }
 
+// What a failure of libarchive's means. Memory refused is the worker's
+// bound on its address space, a limit; libarchive says so in words when a
+// member or the headers are encrypted or use a method it lacks; anything
+// else is damage.
+struct Failure {
+    Reason reason = Reason::kDamaged;
+    std::string message;
+    std::string limit;
+};
+
+Failure FailureOf(archive* reader, const ContainerLimits& limits) {
+    Failure failure;
+    failure.message = ArchiveWords(reader);
+    const std::string& words = failure.message;
+    if (archive_errno(reader) == ENOMEM) {
+        failure.reason = Reason::kLimit;
+        failure.limit = "memory";
+        failure.message =
+            "libarchive needed more memory than a worker may use while it reads a container (" +
+            std::to_string(AddressSpaceBoundFor(limits.addressSpace, limits.memberBytes)) +
+            " bytes of address space, --container-memory): " + words;
+    } else if (words.find("assphrase") != std::string::npos ||
+               words.find("ncrypt") != std::string::npos) {
+        failure.reason = Reason::kEncrypted;
+    } else if (words.find("nsupported") != std::string::npos ||
+               words.find("not supported") != std::string::npos) {
+        failure.reason = Reason::kUnsupported;
+    }
+    return failure;
+}
+
 // What reading a member's bytes came to.
 struct Unpacked {
     Reason reason = Reason::kNone;
@@ -184,11 +218,20 @@ struct Unpacked {
     bool fatal = false;  // the container cannot be read further
 };
 
+// What one container has unpacked so far, against its own size: the bytes
+// of its members can have been packed in no more than the whole file. A
+// member's own share of the packed bytes cannot be told in general: a solid
+// 7z packs its members in one stream, unpacked ahead, and libarchive's count
+// of the bytes read jumps about as the reader seeks.
+struct RatioWatch {
+    uint64_t containerBytes = 1;
+    uint64_t unpacked = 0;
+};
+
 Unpacked Unpack(archive* reader, MemberFile& file, const ContainerLimits& limits,
-                ContainerBudget& budget) {
+                ContainerBudget& budget, RatioWatch& ratio) {
     Unpacked result;
     std::vector<char> buffer(kChunk);
-    const int64_t packedAtStart = archive_filter_bytes(reader, -1);
     uint64_t written = 0;
     for (;;) {
         const la_ssize_t got = archive_read_data(reader, buffer.data(), buffer.size());
@@ -196,16 +239,11 @@ Unpacked Unpack(archive* reader, MemberFile& file, const ContainerLimits& limits
             return result;
         }
         if (got < 0) {
-            const std::string words = ArchiveWords(reader);
-            const bool unsupported = words.find("nsupported") != std::string::npos ||
-                                     words.find("not supported") != std::string::npos;
-            const bool encrypted = words.find("assphrase") != std::string::npos ||
-                                   words.find("ncrypt") != std::string::npos;
-            result.reason = encrypted     ? Reason::kEncrypted
-                            : unsupported ? Reason::kUnsupported
-                                          : Reason::kDamaged;
-            result.message = words;
-            result.fatal = got == ARCHIVE_FATAL;
+            Failure failure = FailureOf(reader, limits);
+            result.reason = failure.reason;
+            result.message = std::move(failure.message);
+            result.limit = std::move(failure.limit);
+            result.fatal = got == ARCHIVE_FATAL || result.reason == Reason::kLimit;
             return result;
         }
         const auto size = static_cast<uint64_t>(got);
@@ -226,13 +264,11 @@ Unpacked Unpack(archive* reader, MemberFile& file, const ContainerLimits& limits
             result.fatal = true;
             return result;
         }
-        const int64_t packedNow = archive_filter_bytes(reader, -1);
-        const uint64_t packed =
-            packedNow > packedAtStart ? static_cast<uint64_t>(packedNow - packedAtStart) : 1;
-        if (written > kRatioFrom && written / packed > limits.ratio) {
+        ratio.unpacked += size;
+        if (written > kRatioFrom && ratio.unpacked / ratio.containerBytes > limits.ratio) {
             result = {Reason::kLimit,
-                      "it unpacks to more than " + std::to_string(limits.ratio) +
-                          " times its packed size (--container-ratio)",
+                      "its container unpacks to more than " + std::to_string(limits.ratio) +
+                          " times its own size (--container-ratio)",
                       "ratio"};
             return result;
         }
@@ -274,6 +310,13 @@ bool WalkContainer(const NativePath& file, const std::string& leaf, ContainerMag
     MemberFolder folder;
     std::string error;
     bool first = true;
+    RatioWatch ratio;
+    std::error_code sizeError;
+    const uintmax_t containerBytes =
+        std::filesystem::file_size(std::filesystem::path(file), sizeError);
+    if (!sizeError && containerBytes > 0) {
+        ratio.containerBytes = static_cast<uint64_t>(containerBytes);
+    }
     for (;;) {
         const auto rest = [&](Reason reason, std::string message, std::string limit,
                               std::string next) {
@@ -301,8 +344,14 @@ bool WalkContainer(const NativePath& file, const std::string& leaf, ContainerMag
             if (first) {
                 report.format = FormatOf(reader.get());
             }
-            rest(Reason::kDamaged, "cannot be read from here on: " + ArchiveWords(reader.get()), {},
-                 {});
+            // An encrypted 7z header hides even the names: the rest is
+            // encrypted, not damaged.
+            Failure failure = FailureOf(reader.get(), limits);
+            rest(failure.reason,
+                 (failure.reason == Reason::kDamaged ? "cannot be read from here on: "
+                                                     : "from here on: ") +
+                     failure.message,
+                 std::move(failure.limit), {});
             break;
         }
         if (first) {
@@ -357,7 +406,7 @@ bool WalkContainer(const NativePath& file, const std::string& leaf, ContainerMag
             if (!out.IsOpen()) {
                 nameOnly(Reason::kOpenFailed, error, {});
             } else {
-                const Unpacked unpacked = Unpack(reader.get(), out, limits, budget);
+                const Unpacked unpacked = Unpack(reader.get(), out, limits, budget, ratio);
                 out.Close();
                 if (unpacked.reason == Reason::kNone) {
                     names.Outside([&] { examine({name, path, true}, member); });

@@ -4,7 +4,10 @@
 // elsewhere (--in-process, a Windows scanner built without libarchive) a
 // container is recognised and said to be shut, never reported as clean.
 
+#include <optional>
+
 #include "evidence/file_evidence.h"
+#include "examine/address_space_bound.h"
 #include "examine/examine.h"
 #include "examine/member_folder.h"
 #include "examine/member_layout.h"
@@ -54,6 +57,12 @@ void Examiner::ExamineContainer(const NativePath& native, const std::string& lea
     const ExamineMemberFn examine = [&](const LaidOutMember& member, ContainerMember& into) {
         ExamineMember(member, depth, budget, into);
     };
+    // The outermost container bounds the walk, nested ones included.
+    std::optional<AddressSpaceBound> bound;
+    if (depth == 1) {
+        bound.emplace(
+            AddressSpaceBoundFor(m_settings.limits.addressSpace, m_settings.limits.memberBytes));
+    }
     if (WalkContainer(native, leaf, magic, m_settings.scratch, "c" + std::to_string(depth),
                       m_settings.limits, budget, examine, *report)) {
         outcome.container = std::move(report);

@@ -49,9 +49,18 @@ bool TakeReadLease(int fd) {
 // The file systems whose files are made as they are read: the size each
 // states is not what it holds (4096 for a few bytes of /sys, 0 or a
 // machine's whole memory in /proc), and the checks map the size stated.
-const char* MadeAsReadFileSystem(int fd) {
+// The type is asked once for each file system in a row: the files of a
+// folder nearly always share theirs, and asking costs a system call, as
+// much as the container test's read of the file's first bytes. (A device
+// number names one mounted file system for as long as it stays mounted.)
+const char* MadeAsReadFileSystem(int fd, dev_t device) {
     constexpr long kSysfs = 0x62656572;  // SYSFS_MAGIC
     constexpr long kProc = 0x9fa0;       // PROC_SUPER_MAGIC
+    thread_local bool haveOrdinary = false;
+    thread_local dev_t ordinary = 0;
+    if (haveOrdinary && device == ordinary) {
+        return nullptr;
+    }
     struct statfs system;
     if (fstatfs(fd, &system) != 0) {
         return nullptr;
@@ -59,7 +68,12 @@ const char* MadeAsReadFileSystem(int fd) {
     if (static_cast<long>(system.f_type) == kSysfs) {
         return "/sys";
     }
-    return static_cast<long>(system.f_type) == kProc ? "/proc" : nullptr;
+    if (static_cast<long>(system.f_type) == kProc) {
+        return "/proc";
+    }
+    haveOrdinary = true;
+    ordinary = device;
+    return nullptr;
 }
 
 }  // namespace
@@ -119,7 +133,7 @@ Reason HeldFile::Open(const NativePath& path, std::string& message, bool followL
         message = SystemMessage(code);
         return Reason::kOpenFailed;
     }
-    if (const char* system = MadeAsReadFileSystem(fd)) {
+    if (const char* system = MadeAsReadFileSystem(fd, info.st_dev)) {
         close(fd);
         message = std::string("a file of ") + system + ", whose size (" +
                   std::to_string(info.st_size) + " bytes) is not what it holds";

@@ -21,7 +21,7 @@ struct ContainerMember {
     // reached).
     bool rest = false;
     // For reason kLimit: which limit ("depth", "members", "member-size",
-    // "total-size", "ratio", "time").
+    // "total-size", "ratio", "time", "memory").
     std::string limit;
     Outcome outcome;
 };
@@ -47,6 +47,9 @@ struct ContainerLimits {
     uint64_t totalBytes = 2048ull << 20;  // unpacked bytes of all members
     uint32_t ratio = 250;                 // unpacked bytes to packed, past 1 MiB
     uint32_t seconds = 100;               // for one container, nested ones included
+    // The worker's address space while it reads a container (0: no bound;
+    // never below what a member of memberBytes needs: address_space_bound.h).
+    uint64_t addressSpace = 2048ull << 20;
 };
 
 // What becomes of a file that is a container.

@@ -46,24 +46,27 @@ bool ParseSelection(const std::string& text, int32_t& selection) {
     return true;
 }
 
-// "depth,members,member-size,total-size,ratio,seconds"
+// "depth,members,member-size,total-size,ratio,seconds,address-space"
+constexpr size_t kLimitFields = 7;
+
 std::string LimitsValue(const ContainerLimits& limits) {
     return std::to_string(limits.depth) + "," + std::to_string(limits.members) + "," +
            std::to_string(limits.memberBytes) + "," + std::to_string(limits.totalBytes) + "," +
-           std::to_string(limits.ratio) + "," + std::to_string(limits.seconds);
+           std::to_string(limits.ratio) + "," + std::to_string(limits.seconds) + "," +
+           std::to_string(limits.addressSpace);
 }
 
 bool ParseLimits(const std::string& text, ContainerLimits& limits) {
-    uint64_t values[6] = {};
+    uint64_t values[kLimitFields] = {};
     size_t at = 0;
-    for (size_t i = 0; i < 6; ++i) {
+    for (size_t i = 0; i < kLimitFields; ++i) {
         const size_t comma = text.find(',', at);
         const std::string part = text.substr(at, comma == std::string::npos ? comma : comma - at);
         char* end = nullptr;
         errno = 0;
         values[i] = std::strtoull(part.c_str(), &end, 10);
         if (part.empty() || errno != 0 || *end != '\0' ||
-            (i + 1 < 6) == (comma == std::string::npos)) {
+            (i + 1 < kLimitFields) == (comma == std::string::npos)) {
             return false;
         }
         at = comma + 1;
@@ -76,7 +79,8 @@ bool ParseLimits(const std::string& text, ContainerLimits& limits) {
               values[2],
               values[3],
               static_cast<uint32_t>(values[4]),
-              static_cast<uint32_t>(values[5])};
+              static_cast<uint32_t>(values[5]),
+              values[6]};
     return true;
 }
 
