@@ -549,6 +549,9 @@ std::string WithLzma2Dictionary(std::string xz, uint8_t property) {
 // the container ends at the memory limit. Unbounded, the same stream reads,
 // since the dictionary is reserved but never touched.
 TEST_F(ContainerScanTest, ADictionaryBeyondTheWorkersAddressSpaceEndsAtTheMemoryLimit) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "a 32-bit Windows worker's own address space is its bound";
+#endif
     if (!kAddressSpaceBounded) {
         GTEST_SKIP() << "a sanitizer's build reserves more address space than any bound";
     }

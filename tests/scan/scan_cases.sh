@@ -738,12 +738,15 @@ case_containers() {
         expect 2 "-	mail.tar	unsupported	containers are opened by worker processes only, not with --in-process" \
             --format tsv --in-process --select $nicon mail.tar
         # The worker bounds its address space while it reads a container
-        # only: the next file, past the bound, is mapped as ever.
-        cp samples/entry-in-second-section.exe large.exe && truncate -s 3G large.exe
-        expect 1 "0	mail.tar
+        # only: the next file, past the bound, is mapped as ever. (A 32-bit
+        # Windows worker's own address space is its bound.)
+        if ! windows; then
+            cp samples/entry-in-second-section.exe large.exe && truncate -s 3G large.exe
+            expect 1 "0	mail.tar
 0	mail.tar\\:invoice.pdf.exe
 0	mail.tar\\:bound.exe
 4	large.exe" --format tsv --select ep -j 1 --container-memory 1G --container-member-size 1M mail.tar large.exe
+        fi
     fi
     expect 0 "0	mail.tar" --format tsv --no-containers --select $nicon mail.tar
 }
