@@ -103,7 +103,9 @@ std::string WriteRar4Stored(const std::vector<ArchiveMember>& members) {
 #if defined(_WIN32)
 // A test process under Wine cannot start the system's own tools: the
 // archives they make are tested by the native build.
-bool HaveTool(const std::string&) { return false; }
+bool HaveTool(const std::string&) {
+    return false;
+}
 
 std::string WriteWithTool(std::vector<std::string> command, const std::string& archive,
                           const std::vector<ArchiveMember>&) {
