@@ -948,6 +948,23 @@ case_changed() {
     fi
 }
 
+# A folder on the examined file's path exchanged while the module works (by
+# the icon module, before the checks that map the file): the module reads
+# the file held, whose finding stands, and the record says the name now
+# names another file; on Windows too, where the hold does not keep a folder
+# from being renamed. Exchanged back, the clean file held is not flagged.
+case_swapped() {
+    suite_with_icon_module "$bin/test_icon_faults.dll"
+    mkdir s s.other
+    cp samples/bound.exe s/x.swap.exe
+    cp samples/clean.exe s.other/x.swap.exe
+    local words="its name was given to another file during the examination"
+    expect 1 "8	s/x.swap.exe	changed	$words" --format tsv --separator / --select icon,ep,bind s/x.swap.exe
+    cmp -s s/x.swap.exe samples/clean.exe || fail "the folders were not exchanged"
+    expect 2 "-	s/x.swap.exe	changed	$words" --format tsv --separator / --select icon,ep,bind s/x.swap.exe
+    cmp -s s/x.swap.exe samples/bound.exe || fail "the folders were not exchanged back"
+}
+
 # Only Windows has share modes: a file another process holds open for
 # writing cannot be opened by the module.
 case_sharing() {

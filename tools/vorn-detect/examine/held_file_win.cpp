@@ -14,6 +14,28 @@ HANDLE AsHandle(intptr_t handle) {
     return reinterpret_cast<HANDLE>(handle);
 }
 
+// The file's index on its volume, as the system's FileInternalInformation
+// gives it: under Wine a request of about 2 us, where the volume's serial
+// number (GetFileInformationByHandle, FileIdInfo) costs about 200.
+bool FileIndexOf(HANDLE handle, uint64_t& index) {
+    struct Status {
+        LONG status;
+        ULONG_PTR information;
+    };
+    using QueryFn = LONG(WINAPI*)(HANDLE, Status*, void*, ULONG, int);
+    static const QueryFn query = reinterpret_cast<QueryFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+    constexpr int kFileInternalInformation = 6;
+    LARGE_INTEGER number = {};
+    Status status = {};
+    if (query == nullptr ||
+        query(handle, &status, &number, sizeof number, kFileInternalInformation) < 0) {
+        return false;
+    }
+    index = static_cast<uint64_t>(number.QuadPart);
+    return true;
+}
+
 }  // namespace
 
 HeldFile::~HeldFile() {
@@ -82,9 +104,25 @@ bool HeldFile::State(FileState& state) const {
     return true;
 }
 
-HeldFile::Naming HeldFile::NamedBy(const NativePath& /*path*/, const FileState& /*held*/) const {
-    // The hold shares no deletion: nobody can rename or delete the file.
-    return Naming::kHeld;
+HeldFile::Naming HeldFile::NamedBy(const NativePath& path, const FileState& /*held*/) const {
+    // The hold shares no deletion, so nobody can rename or delete the file
+    // itself; but a folder on its path can be renamed (under Wine by a
+    // Windows program too) or exchanged by a Unix process. What the name
+    // opens now is compared by its index: the exchanged folder lies on the
+    // same volume (a link to another would have to give the very index).
+    HANDLE named = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (named == INVALID_HANDLE_VALUE) {
+        const unsigned long code = LastSystemError();
+        return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? Naming::kNothing
+                                                                             : Naming::kHeld;
+    }
+    uint64_t held = 0;
+    uint64_t now = 0;
+    const bool known = FileIndexOf(AsHandle(m_handle), held) && FileIndexOf(named, now);
+    CloseHandle(named);
+    return !known || now == held ? Naming::kHeld : Naming::kAnother;
 }
 
 Reason HeldFile::CheckMappable(uint64_t size, std::string& message) const {
