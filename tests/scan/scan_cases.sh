@@ -1080,7 +1080,36 @@ case_interrupted() {
         stderr_has "vorn-detect: interrupted by SIG$name: the scan stopped before its end; the records written are complete, the files without one were not examined"
         [ -z "$(marked_processes "$scratch/$name")" ] || fail "SIG$name: a worker outlived the scanner"
     done
-    windows && return 0
+    if windows; then
+        # Wine shows a Windows program no SIGTERM or SIGHUP (no console
+        # event either): the signal's default action ends the scanner at
+        # once, with 128 + its number and no summary, and its job object,
+        # closed with it, ends the worker. The records written are whole.
+        for each in TERM:143 HUP:129; do
+            name=${each%%:*} status=${each#*:}
+            rm -f k/b.hang.exe.pid
+            VORN_TEST_RUN=$scratch/$name scanner_process --timeout 0 -j 2 --select icon nosuch k/b.hang.exe \
+                >out 2>"$scratch/stderr" &
+            scan=$!
+            wait_for -s k/b.hang.exe.pid
+            [ "$(marked_processes "$scratch/$name" | wc -l)" -eq 2 ] || fail "SIG$name: no worker process seen"
+            # The record before the one that hangs has been written.
+            waited=0
+            while ! grep -q nosuch out && [ $waited -lt 300 ]; do sleep 0.1; waited=$((waited + 1)); done
+            kill -"$name" $scan
+            wait $scan
+            [ $? -eq "$status" ] || fail "SIG$name: status $? $(cat "$scratch/stderr")"
+            [ "$(cat out)" = "result  found             path
+     -  not examined      nosuch" ] || fail "SIG$name: $(cat out)"
+            waited=0
+            while [ -n "$(marked_processes "$scratch/$name")" ] && [ $waited -lt 50 ]; do
+                sleep 0.1
+                waited=$((waited + 1))
+            done
+            [ -z "$(marked_processes "$scratch/$name")" ] || fail "SIG$name: a worker outlived the scanner"
+        done
+        return 0
+    fi
     # Killed outright, the scanner still leaves no worker behind.
     rm -f k/b.hang.exe.pid
     VORN_TEST_RUN=$scratch/KILL scanner_process --timeout 0 --select icon k/b.hang.exe >/dev/null 2>&1 &
