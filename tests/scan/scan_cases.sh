@@ -424,13 +424,21 @@ $expected" --format tsv --separator / --select $nicon --files-from list.txt samp
         stderr_has "the list of names could not be read to its end: samples: Is a directory"
     fi
     # An editor's byte-order mark is no part of the first name; a list in
-    # UTF-16 is refused with the way out.
+    # UTF-16, with its mark or without (told by its NUL bytes), is read; NUL
+    # bytes that are not UTF-16's are refused with the way out.
     printf '\xef\xbb\xbfsamples/clean.exe\r\nsamples/bound.exe\r\n' >bom.txt
     expect 1 "0	samples/clean.exe
 8	samples/bound.exe" --format tsv --select $nicon --files-from bom.txt
-    printf '\xff\xfes\0a\0\n\0' >utf16.txt
-    expect 2 "" --format tsv --select $nicon --files-from utf16.txt
-    stderr_has "the list of names could not be read to its end: utf16.txt: the list is UTF-16 text (it begins with a byte-order mark); save it as UTF-8, or convert it: iconv -f UTF-16 -t UTF-8"
+    cp samples/clean.exe café.exe
+    local encoding
+    for encoding in UTF-16 UTF-16LE UTF-16BE; do
+        printf 'samples/bound.exe\r\ncafé.exe\r\n' | iconv -f UTF-8 -t $encoding >utf16.txt
+        expect 1 "8	samples/bound.exe
+0	café.exe" --format tsv --select $nicon --files-from utf16.txt
+    done
+    printf 'samples/bound.exe\0samples/clean.exe\0' >zeros.txt
+    expect 2 "" --format tsv --select $nicon --files-from zeros.txt
+    stderr_has "the list of names could not be read to its end: zeros.txt: the list holds NUL bytes, which no name does (names separated by NUL bytes need --null; for UTF-16 text, save it as UTF-8, or convert it: iconv -f UTF-16 -t UTF-8)"
     windows && return 0
     # Records leave while the list is still being read: a list from a pipe
     # that gives one name and then waits holds back no finished record.
