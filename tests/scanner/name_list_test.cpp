@@ -126,7 +126,8 @@ TEST(NameListTest, AUtf16ListIsReadWithItsMarkOrByItsNulBytes) {
     EXPECT_EQ(NamesOf(Utf16(u"one.exe", true), '\n'), Names{"one.exe"}) << "no line break";
     // A first line longer than the part looked at.
     const std::string longName(400, 'n');
-    EXPECT_EQ(NamesOf(Utf16(std::u16string(400, u'n') + u"\nx", true), '\n'), (Names{longName, "x"}));
+    EXPECT_EQ(NamesOf(Utf16(std::u16string(400, u'n') + u"\nx", true), '\n'),
+              (Names{longName, "x"}));
     // Beyond ASCII: two, three and four bytes of UTF-8 (a surrogate pair).
     EXPECT_EQ(NamesOf(kLeMark + Utf16(u"caf\u00e9\n\u4e2d.exe\n\xD83D\xDE00.exe", true), '\n'),
               (Names{"caf\xC3\xA9", "\xE4\xB8\xAD.exe", "\xF0\x9F\x98\x80.exe"}));
@@ -154,10 +155,18 @@ TEST(NameListTest, ListsThatCannotBeNamesAreRefusedClearly) {
         {std::string("a.exe\0bb.exe\0\n", 14), {}, nul},
         // NUL bytes all in one place of their pairs, yet too few for UTF-16.
         {std::string("samples/bound.exe\0samples/clean.exe\0", 36), {}, nul},
-        {kLeMark + std::string("a\0b", 3), {}, "the list is UTF-16 text that ends in the middle of a character at byte 4; " + convert},
-        {kLeMark + Utf16(u"a\n\xDC00", true), {"a"}, "the list is UTF-16 text with a lone low surrogate at byte 6; " + convert},
-        {kLeMark + Utf16(u"\xD800x\n", true), {}, "the list is UTF-16 text with a lone high surrogate at byte 2; " + convert},
-        {kBeMark + Utf16(u"ab\n\xD800", false), {"ab"}, "the list is UTF-16 text with a lone high surrogate at byte 8; " + convert},
+        {kLeMark + std::string("a\0b", 3),
+         {},
+         "the list is UTF-16 text that ends in the middle of a character at byte 4; " + convert},
+        {kLeMark + Utf16(u"a\n\xDC00", true),
+         {"a"},
+         "the list is UTF-16 text with a lone low surrogate at byte 6; " + convert},
+        {kLeMark + Utf16(u"\xD800x\n", true),
+         {},
+         "the list is UTF-16 text with a lone high surrogate at byte 2; " + convert},
+        {kBeMark + Utf16(u"ab\n\xD800", false),
+         {"ab"},
+         "the list is UTF-16 text with a lone high surrogate at byte 8; " + convert},
     };
     for (const Case& each : cases) {
         const ListRead read = ReadList(each.bytes, '\n');

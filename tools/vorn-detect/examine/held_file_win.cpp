@@ -116,7 +116,7 @@ HeldFile::Naming HeldFile::NamedBy(const NativePath& path, const FileState& /*he
     if (named == INVALID_HANDLE_VALUE) {
         const unsigned long code = LastSystemError();
         return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? Naming::kNothing
-                                                                             : Naming::kHeld;
+                                                                            : Naming::kHeld;
     }
     uint64_t held = 0;
     uint64_t now = 0;

@@ -104,7 +104,8 @@ bool RouteModule(HMODULE module) {
     for (const auto* entry =
              reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
          entry->Name != 0; ++entry) {
-        auto* slot = reinterpret_cast<IMAGE_THUNK_DATA*>(const_cast<BYTE*>(base) + entry->FirstThunk);
+        auto* slot =
+            reinterpret_cast<IMAGE_THUNK_DATA*>(const_cast<BYTE*>(base) + entry->FirstThunk);
         for (; slot->u1.Function != 0; ++slot) {
             if (slot->u1.Function == routed) {
                 found = true;
