@@ -13,6 +13,9 @@
  *            scanner's hold of a file inside does not stop under Wine), so
  *            that the module's later checks, opening the path, find the file
  *            of the other folder;
+ *   "fdfill" natively opens descriptors until none is left, then closes
+ *            one: the module's open of the file takes it, and its mapping,
+ *            which needs a descriptor of its own, fails;
  *   other    answers "no deception".
  *
  * With VORN_TEST_ICON_HANG_AT_LOAD set in the environment it never finishes
@@ -138,6 +141,16 @@ static uint8_t COMPANION_THISCALL CheckIcon(IconDetector* self, const utf16_t* p
         remove(narrow);
     } else if (strstr(leaf, "swap") != NULL) {
         SwapFolder(narrow);
+    } else if (strstr(leaf, "fdfill") != NULL) {
+#if !defined(_WIN32)
+        int last = -1;
+        for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;) {
+            last = fd;
+        }
+        if (last >= 0) {
+            close(last);
+        }
+#endif
     }
     return 0;
 }

@@ -971,6 +971,34 @@ case_swapped() {
     cmp -s s/x.swap.exe samples/clean.exe || fail "the folders were not exchanged"
     expect 2 "-	s/x.swap.exe	changed	$words" --format tsv --separator / --select icon,ep,bind s/x.swap.exe
     cmp -s s/x.swap.exe samples/bound.exe || fail "the folders were not exchanged back"
+    # Exchanged for a link to a folder on another file system, whose file
+    # may have any index: the name leads to another file all the same.
+    # Natively only: under Wine, MoveFile does not move a link to a folder
+    # on another file system, so the Windows exchange cannot be made.
+    windows && return 0
+    local elsewhere
+    elsewhere=$(mktemp -d /dev/shm/vorn-swap.XXXXXX) || fail "cannot make a folder in /dev/shm"
+    trap 'rm -rf "$elsewhere"; chmod -R u+rwx "$scratch" 2>/dev/null; rm -rf "$scratch"' EXIT
+    [ "$(stat -c %d "$elsewhere")" != "$(stat -c %d .)" ] || skip "/dev/shm is on this file system"
+    mkdir "$elsewhere/d"
+    cp samples/clean.exe "$elsewhere/d/x.swap.exe"
+    rm -rf s.other && ln -s "$elsewhere/d" s.other
+    expect 1 "8	s/x.swap.exe	changed	$words" --format tsv --separator / --select icon,ep,bind s/x.swap.exe
+    [ -L s ] || fail "the folder was not exchanged for the link"
+}
+
+# A check that cannot map a file that is not empty (here the icon module
+# leaves the worker one descriptor: the module's open takes it, and its
+# mapping finds none) leaves the file without a verdict, never a clean one.
+case_mapping_failed() {
+    windows && skip "a Windows process is not short of handles this way"
+    suite_with_icon_module "$bin/test_icon_faults.dll"
+    cp samples/clean.exe x.fdfill.exe
+    (
+        ulimit -n 128
+        expect 2 "-	x.fdfill.exe	check-failed	the entry-point check could not map the file" \
+            --format tsv --select icon,ep,bind x.fdfill.exe
+    ) || exit 1
 }
 
 # Only Windows has share modes: a file another process holds open for

@@ -178,6 +178,8 @@ TEST(NameListTest, ListsThatCannotBeNamesAreRefusedClearly) {
 TEST(NameListTest, NulSeparatedNamesKeepEveryOtherByte) {
     EXPECT_EQ(NamesOf(std::string("a\nb\0c\r\n\0\0d", 10), '\0'), (Names{"a\nb", "c\r\n", "d"}));
     EXPECT_EQ(NamesOf(std::string("\xff\0", 2), '\0'), (Names{"\xff"}));
+    // A CR at the end of a name is its own there: only a line drops it.
+    EXPECT_EQ(NamesOf(std::string("e\r\0f\r", 5), '\0'), (Names{"e\r", "f\r"}));
 }
 
 // A name no system takes is not kept whole, whatever its length: the list
