@@ -1087,6 +1087,19 @@ scanner_process() {
     if windows; then exec "$runner" "$bin/vorn-detect$exe" "$@"; else exec "$bin/vorn-detect" "$@"; fi
 }
 
+# hanging_scan NAME: starts the scanner ($scan, this shell's child, marked
+# $scratch/NAME) on a missing file and one whose worker hangs inside the icon
+# module, and returns once that worker hangs.
+hanging_scan() {
+    rm -f k/b.hang.exe.pid
+    VORN_TEST_RUN=$scratch/$1 scanner_process --timeout 0 -j 2 --select icon nosuch k/b.hang.exe \
+        >out 2>"$scratch/stderr" &
+    scan=$!
+    wait_for -s k/b.hang.exe.pid
+    [ -s k/b.hang.exe.pid ] || fail "the hanging worker did not start"
+    [ "$(marked_processes "$scratch/$1" | wc -l)" -eq 2 ] || fail "SIG$1: no worker process seen"
+}
+
 # An interruption ends the scan, whatever its workers are doing: every worker
 # ends with it (one stuck inside a component too), the records finished are
 # kept, the summary says so, and the status is 128 + the signal's number.
@@ -1099,13 +1112,7 @@ case_interrupted() {
     windows && signals="INT:130"
     for each in $signals; do
         name=${each%%:*} status=${each#*:}
-        rm -f k/b.hang.exe.pid
-        VORN_TEST_RUN=$scratch/$name scanner_process --timeout 0 -j 2 --select icon nosuch k/b.hang.exe \
-            >out 2>"$scratch/stderr" &
-        scan=$!
-        wait_for -s k/b.hang.exe.pid
-        [ -s k/b.hang.exe.pid ] || fail "the hanging worker did not start"
-        [ "$(marked_processes "$scratch/$name" | wc -l)" -eq 2 ] || fail "SIG$name: no worker process seen"
+        hanging_scan "$name"
         kill -"$name" $scan
         wait $scan
         [ $? -eq "$status" ] || fail "SIG$name: status $? $(cat "$scratch/stderr")"
@@ -1123,12 +1130,7 @@ case_interrupted() {
         # closed with it, ends the worker. The records written are whole.
         for each in TERM:143 HUP:129; do
             name=${each%%:*} status=${each#*:}
-            rm -f k/b.hang.exe.pid
-            VORN_TEST_RUN=$scratch/$name scanner_process --timeout 0 -j 2 --select icon nosuch k/b.hang.exe \
-                >out 2>"$scratch/stderr" &
-            scan=$!
-            wait_for -s k/b.hang.exe.pid
-            [ "$(marked_processes "$scratch/$name" | wc -l)" -eq 2 ] || fail "SIG$name: no worker process seen"
+            hanging_scan "$name"
             # The record before the one that hangs has been written.
             waited=0
             while ! grep -q nosuch out && [ $waited -lt 300 ]; do sleep 0.1; waited=$((waited + 1)); done

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "examine/held_file.h"
+#include "system/host_system.h"
 #include "system/system_error.h"
 
 namespace vorn::scan {
@@ -12,28 +13,6 @@ constexpr uint64_t kProbeFrom = 64ull << 20;
 
 HANDLE AsHandle(intptr_t handle) {
     return reinterpret_cast<HANDLE>(handle);
-}
-
-// The file's index on its volume, as the system's FileInternalInformation
-// gives it: under Wine a request of about 2 us, where the volume's serial
-// number (GetFileInformationByHandle, FileIdInfo) costs about 200.
-bool FileIndexOf(HANDLE handle, uint64_t& index) {
-    struct Status {
-        LONG status;
-        ULONG_PTR information;
-    };
-    using QueryFn = LONG(WINAPI*)(HANDLE, Status*, void*, ULONG, int);
-    static const QueryFn query = reinterpret_cast<QueryFn>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
-    constexpr int kFileInternalInformation = 6;
-    LARGE_INTEGER number = {};
-    Status status = {};
-    if (query == nullptr ||
-        query(handle, &status, &number, sizeof number, kFileInternalInformation) < 0) {
-        return false;
-    }
-    index = static_cast<uint64_t>(number.QuadPart);
-    return true;
 }
 
 }  // namespace
@@ -118,11 +97,10 @@ HeldFile::Naming HeldFile::NamedBy(const NativePath& path, const FileState& /*he
         return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? Naming::kNothing
                                                                             : Naming::kHeld;
     }
-    uint64_t held = 0;
-    uint64_t now = 0;
-    const bool known = FileIndexOf(AsHandle(m_handle), held) && FileIndexOf(named, now);
+    const uint64_t held = FileIndexOf(AsHandle(m_handle));
+    const uint64_t now = FileIndexOf(named);
     CloseHandle(named);
-    return !known || now == held ? Naming::kHeld : Naming::kAnother;
+    return held == 0 || now == 0 || now == held ? Naming::kHeld : Naming::kAnother;
 }
 
 Reason HeldFile::CheckMappable(uint64_t size, std::string& message) const {

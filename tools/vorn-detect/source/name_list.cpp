@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "system/text.h"
+
 namespace vorn::scan {
 
 namespace {
@@ -11,24 +13,6 @@ namespace {
 constexpr size_t kFirstLineLook = 512;
 
 constexpr const char* kConvert = "save it as UTF-8, or convert it: iconv -f UTF-16 -t UTF-8";
-
-void AppendUtf8(uint32_t code, std::string& out) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
 
 }  // namespace
 
@@ -169,16 +153,16 @@ bool NameList::DecodeNext() {
     if (code >= 0xDC00 && code <= 0xDFFF) {
         return broken("with a lone low surrogate");
     }
+    std::u16string character(1, static_cast<char16_t>(code));
     if (code >= 0xD800 && code <= 0xDBFF) {
         uint32_t low = 0;
         if (!unit(low) || low < 0xDC00 || low > 0xDFFF) {
             return broken("with a lone high surrogate");
         }
-        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+        character += static_cast<char16_t>(low);
     }
-    m_pending.clear();
+    m_pending = Utf16ToUtf8(character);
     m_pendingAt = 0;
-    AppendUtf8(code, m_pending);
     return true;
 }
 
