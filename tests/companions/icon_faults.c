@@ -7,6 +7,15 @@
  *            hold on it refuses on Windows);
  *   "rename" renames it to "<path>.moved", "delete" deletes it (both
  *            refused on Windows too, where the hold shares no deletion);
+ *   "swap"   exchanges the file's folder with the folder of the same name
+ *            and ".other" beside it (natively at once, with
+ *            RENAME_EXCHANGE; on Windows in three renames, which the
+ *            scanner's hold of a file inside does not stop under Wine), so
+ *            that the module's later checks, opening the path, find the file
+ *            of the other folder;
+ *   "fdfill" natively opens descriptors until none is left, then closes
+ *            one: the module's open of the file takes it, and its mapping,
+ *            which needs a descriptor of its own, fails;
  *   other    answers "no deception".
  *
  * With VORN_TEST_ICON_HANG_AT_LOAD set in the environment it never finishes
@@ -23,6 +32,8 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #endif
 
@@ -76,6 +87,28 @@ static void Hang(const char* path) {
     }
 }
 
+static void SwapFolder(const char* path) {
+    char folder[4200];
+    char other[4300];
+    snprintf(folder, sizeof folder, "%s", path);
+    char* leaf = (char*)LeafOf(folder);
+    if (leaf == folder) {
+        return;
+    }
+    leaf[-1] = '\0';
+    snprintf(other, sizeof other, "%s.other", folder);
+#if defined(_WIN32)
+    char aside[4300];
+    snprintf(aside, sizeof aside, "%s.aside", folder);
+    if (MoveFileA(folder, aside)) {
+        MoveFileA(other, folder);
+        MoveFileA(aside, other);
+    }
+#else
+    syscall(SYS_renameat2, AT_FDCWD, folder, AT_FDCWD, other, 2 /* RENAME_EXCHANGE */);
+#endif
+}
+
 /* An address no process maps (and not null, which a sanitizer would report
  * rather than let crash), unknown to the compiler. */
 static volatile uintptr_t g_nowhere = 8;
@@ -106,6 +139,18 @@ static uint8_t COMPANION_THISCALL CheckIcon(IconDetector* self, const utf16_t* p
         rename(narrow, moved);
     } else if (strstr(leaf, "delete") != NULL) {
         remove(narrow);
+    } else if (strstr(leaf, "swap") != NULL) {
+        SwapFolder(narrow);
+    } else if (strstr(leaf, "fdfill") != NULL) {
+#if !defined(_WIN32)
+        int last = -1;
+        for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;) {
+            last = fd;
+        }
+        if (last >= 0) {
+            close(last);
+        }
+#endif
     }
     return 0;
 }

@@ -58,10 +58,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ExtensionMatchTest, OnlyAsciiLettersFoldInEntriesFromTheFile) {
     InstallTree tree;
-    WriteListFile(tree, ".kml\n.PPS\n");
+    WriteListFile(tree, ".kml\n.PPS\n.az\n");
     ExtensionList list;
 
     EXPECT_TRUE(list.IsDecoyExtension(u"C:\\w\\a.KML.exe"));
+    EXPECT_TRUE(list.IsDecoyExtension(u"C:\\w\\a.AZ.exe")) << "the first and last letters";
     EXPECT_TRUE(list.IsDecoyExtension(u"C:\\w\\a.pps.exe"));
     // U+212A KELVIN SIGN lower-cases to "k" under Unicode rules.
     EXPECT_FALSE(list.IsDecoyExtension(u"C:\\w\\a.\u212Aml.exe"));

@@ -432,13 +432,21 @@ $expected" --format tsv --separator / --select $nicon --files-from list.txt samp
         stderr_has "the list of names could not be read to its end: samples: Is a directory"
     fi
     # An editor's byte-order mark is no part of the first name; a list in
-    # UTF-16 is refused with the way out.
+    # UTF-16, with its mark or without (told by its NUL bytes), is read; NUL
+    # bytes that are not UTF-16's are refused with the way out.
     printf '\xef\xbb\xbfsamples/clean.exe\r\nsamples/bound.exe\r\n' >bom.txt
     expect 1 "0	samples/clean.exe
 8	samples/bound.exe" --format tsv --select $nicon --files-from bom.txt
-    printf '\xff\xfes\0a\0\n\0' >utf16.txt
-    expect 2 "" --format tsv --select $nicon --files-from utf16.txt
-    stderr_has "the list of names could not be read to its end: utf16.txt: the list is UTF-16 text (it begins with a byte-order mark); save it as UTF-8, or convert it: iconv -f UTF-16 -t UTF-8"
+    cp samples/clean.exe café.exe
+    local encoding
+    for encoding in UTF-16 UTF-16LE UTF-16BE; do
+        printf 'samples/bound.exe\r\ncafé.exe\r\n' | iconv -f UTF-8 -t $encoding >utf16.txt
+        expect 1 "8	samples/bound.exe
+0	café.exe" --format tsv --select $nicon --files-from utf16.txt
+    done
+    printf 'samples/bound.exe\0samples/clean.exe\0' >zeros.txt
+    expect 2 "" --format tsv --select $nicon --files-from zeros.txt
+    stderr_has "the list of names could not be read to its end: zeros.txt: the list holds NUL bytes, which no name does (names separated by NUL bytes need --null; for UTF-16 text, save it as UTF-8, or convert it: iconv -f UTF-16 -t UTF-8)"
     windows && return 0
     # Records leave while the list is still being read: a list from a pipe
     # that gives one name and then waits holds back no finished record.
@@ -1026,6 +1034,51 @@ case_changed() {
     fi
 }
 
+# A folder on the examined file's path exchanged while the module works (by
+# the icon module, before the checks that map the file): the module reads
+# the file held, whose finding stands, and the record says the name now
+# names another file; on Windows too, where the hold does not keep a folder
+# from being renamed. Exchanged back, the clean file held is not flagged.
+case_swapped() {
+    suite_with_icon_module "$bin/test_icon_faults.dll"
+    mkdir s s.other
+    cp samples/bound.exe s/x.swap.exe
+    cp samples/clean.exe s.other/x.swap.exe
+    local words="its name was given to another file during the examination"
+    expect 1 "8	s/x.swap.exe	changed	$words" --format tsv --separator / --select icon,ep,bind s/x.swap.exe
+    cmp -s s/x.swap.exe samples/clean.exe || fail "the folders were not exchanged"
+    expect 2 "-	s/x.swap.exe	changed	$words" --format tsv --separator / --select icon,ep,bind s/x.swap.exe
+    cmp -s s/x.swap.exe samples/bound.exe || fail "the folders were not exchanged back"
+    # Exchanged for a link to a folder on another file system, whose file
+    # may have any index: the name leads to another file all the same.
+    # Natively only: under Wine, MoveFile does not move a link to a folder
+    # on another file system, so the Windows exchange cannot be made.
+    windows && return 0
+    local elsewhere
+    elsewhere=$(mktemp -d /dev/shm/vorn-swap.XXXXXX) || fail "cannot make a folder in /dev/shm"
+    trap 'rm -rf "$elsewhere"; chmod -R u+rwx "$scratch" 2>/dev/null; rm -rf "$scratch"' EXIT
+    [ "$(stat -c %d "$elsewhere")" != "$(stat -c %d .)" ] || skip "/dev/shm is on this file system"
+    mkdir "$elsewhere/d"
+    cp samples/clean.exe "$elsewhere/d/x.swap.exe"
+    rm -rf s.other && ln -s "$elsewhere/d" s.other
+    expect 1 "8	s/x.swap.exe	changed	$words" --format tsv --separator / --select icon,ep,bind s/x.swap.exe
+    [ -L s ] || fail "the folder was not exchanged for the link"
+}
+
+# A check that cannot map a file that is not empty (here the icon module
+# leaves the worker one descriptor: the module's open takes it, and its
+# mapping finds none) leaves the file without a verdict, never a clean one.
+case_mapping_failed() {
+    windows && skip "a Windows process is not short of handles this way"
+    suite_with_icon_module "$bin/test_icon_faults.dll"
+    cp samples/clean.exe x.fdfill.exe
+    (
+        ulimit -n 128
+        expect 2 "-	x.fdfill.exe	check-failed	the entry-point check could not map the file" \
+            --format tsv --select icon,ep,bind x.fdfill.exe
+    ) || exit 1
+}
+
 # Only Windows has share modes: a file another process holds open for
 # writing cannot be opened by the module.
 case_sharing() {
@@ -1112,6 +1165,19 @@ scanner_process() {
     if windows; then exec "$runner" "$bin/vorn-detect$exe" "$@"; else exec "$bin/vorn-detect" "$@"; fi
 }
 
+# hanging_scan NAME: starts the scanner ($scan, this shell's child, marked
+# $scratch/NAME) on a missing file and one whose worker hangs inside the icon
+# module, and returns once that worker hangs.
+hanging_scan() {
+    rm -f k/b.hang.exe.pid
+    VORN_TEST_RUN=$scratch/$1 scanner_process --timeout 0 -j 2 --select icon nosuch k/b.hang.exe \
+        >out 2>"$scratch/stderr" &
+    scan=$!
+    wait_for -s k/b.hang.exe.pid
+    [ -s k/b.hang.exe.pid ] || fail "the hanging worker did not start"
+    [ "$(marked_processes "$scratch/$1" | wc -l)" -eq 2 ] || fail "SIG$1: no worker process seen"
+}
+
 # An interruption ends the scan, whatever its workers are doing: every worker
 # ends with it (one stuck inside a component too), the records finished are
 # kept, the summary says so, and the status is 128 + the signal's number.
@@ -1124,13 +1190,7 @@ case_interrupted() {
     windows && signals="INT:130"
     for each in $signals; do
         name=${each%%:*} status=${each#*:}
-        rm -f k/b.hang.exe.pid
-        VORN_TEST_RUN=$scratch/$name scanner_process --timeout 0 -j 2 --select icon nosuch k/b.hang.exe \
-            >out 2>"$scratch/stderr" &
-        scan=$!
-        wait_for -s k/b.hang.exe.pid
-        [ -s k/b.hang.exe.pid ] || fail "the hanging worker did not start"
-        [ "$(marked_processes "$scratch/$name" | wc -l)" -eq 2 ] || fail "SIG$name: no worker process seen"
+        hanging_scan "$name"
         kill -"$name" $scan
         wait $scan
         [ $? -eq "$status" ] || fail "SIG$name: status $? $(cat "$scratch/stderr")"
@@ -1141,7 +1201,31 @@ case_interrupted() {
         stderr_has "vorn-detect: interrupted by SIG$name: the scan stopped before its end; the records written are complete, the files without one were not examined"
         [ -z "$(marked_processes "$scratch/$name")" ] || fail "SIG$name: a worker outlived the scanner"
     done
-    windows && return 0
+    if windows; then
+        # Wine shows a Windows program no SIGTERM or SIGHUP (no console
+        # event either): the signal's default action ends the scanner at
+        # once, with 128 + its number and no summary, and its job object,
+        # closed with it, ends the worker. The records written are whole.
+        for each in TERM:143 HUP:129; do
+            name=${each%%:*} status=${each#*:}
+            hanging_scan "$name"
+            # The record before the one that hangs has been written.
+            waited=0
+            while ! grep -q nosuch out && [ $waited -lt 300 ]; do sleep 0.1; waited=$((waited + 1)); done
+            kill -"$name" $scan
+            wait $scan
+            [ $? -eq "$status" ] || fail "SIG$name: status $? $(cat "$scratch/stderr")"
+            [ "$(cat out)" = "result  found             path
+     -  not examined      nosuch" ] || fail "SIG$name: $(cat out)"
+            waited=0
+            while [ -n "$(marked_processes "$scratch/$name")" ] && [ $waited -lt 50 ]; do
+                sleep 0.1
+                waited=$((waited + 1))
+            done
+            [ -z "$(marked_processes "$scratch/$name")" ] || fail "SIG$name: a worker outlived the scanner"
+        done
+        return 0
+    fi
     # Killed outright, the scanner still leaves no worker behind.
     rm -f k/b.hang.exe.pid
     VORN_TEST_RUN=$scratch/KILL scanner_process --timeout 0 --select icon k/b.hang.exe >/dev/null 2>&1 &

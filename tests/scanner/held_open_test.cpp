@@ -1,9 +1,11 @@
-// Natively, while the scanner holds the file it examines, the module and its
-// icon module read the file held under that path, not what the name leads
-// to by the time they open it.
+// While the scanner holds the file it examines, the module and its icon
+// module read the file held under that path, not what the name leads to by
+// the time they open it (on Windows once their opens are routed).
 #include <gtest/gtest.h>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -24,8 +26,6 @@ namespace {
 using scan::HeldOpenScope;
 using vorn::pe::PeBuilder;
 
-#if !defined(_WIN32)
-
 class HeldOpenTest : public ::testing::Test {
   protected:
     HeldOpenTest() : m_tree(LoggerKind::kNone) {
@@ -33,22 +33,34 @@ class HeldOpenTest : public ::testing::Test {
         WriteBytes(m_tree.PimDir() / "iconlist.dat", icon::IconListText());
     }
     ~HeldOpenTest() override {
-        for (const int fd : m_open) {
-            close(fd);
+        for (const intptr_t held : m_open) {
+#if defined(_WIN32)
+            CloseHandle(reinterpret_cast<HANDLE>(held));
+#else
+            close(static_cast<int>(held));
+#endif
         }
     }
 
-    // A descriptor of a file written with `bytes`, as the scanner holds it.
-    int Held(const std::string& name, const std::string& bytes) {
+    // A descriptor or handle of a file written with `bytes`, as the scanner
+    // holds it.
+    intptr_t Held(const std::string& name, const std::string& bytes) {
         m_tree.WriteFile(name, bytes);
-        const int fd = open((m_tree.Scratch() / "files" / name).c_str(), O_RDONLY | O_CLOEXEC);
-        EXPECT_GE(fd, 0);
-        m_open.push_back(fd);
-        return fd;
+        const auto path = m_tree.Scratch() / "files" / name;
+#if defined(_WIN32)
+        const auto held = reinterpret_cast<intptr_t>(CreateFileW(
+            path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        EXPECT_NE(held, reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE));
+#else
+        const intptr_t held = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_GE(held, 0);
+#endif
+        m_open.push_back(held);
+        return held;
     }
 
     InstallTree m_tree;
-    std::vector<int> m_open;
+    std::vector<intptr_t> m_open;
 };
 
 TEST_F(HeldOpenTest, TheModuleReadsTheFileHeldWhateverItsNameLeadsToNow) {
@@ -64,6 +76,11 @@ TEST_F(HeldOpenTest, TheModuleReadsTheFileHeldWhateverItsNameLeadsToNow) {
 
     ModuleHost host;
     IDetectFaker* detector = host.NewDetector();
+#if defined(_WIN32)
+    // This program, the module and the icon module.
+    ASSERT_GE(scan::RouteHeldOpens(), 3);
+    EXPECT_GE(scan::RouteHeldOpens(), 3) << "routed again, they stay routed";
+#endif
     ASSERT_EQ(detector->Detect(path, DF_ICON | DF_BIND), 0) << "the name leads to a plain file";
     {
         const HeldOpenScope scope(named, bound);
@@ -82,14 +99,6 @@ TEST_F(HeldOpenTest, TheModuleReadsTheFileHeldWhateverItsNameLeadsToNow) {
     EXPECT_EQ(detector->Detect(path, DF_ICON | DF_BIND), 0) << "the scope has ended";
     host.release(detector);
 }
-
-#else
-
-TEST(HeldOpenTest, TheModuleReadsTheFileHeldWhateverItsNameLeadsToNow) {
-    GTEST_SKIP() << "on Windows the scanner's hold keeps the file from being replaced";
-}
-
-#endif
 
 }  // namespace
 }  // namespace vorn::test

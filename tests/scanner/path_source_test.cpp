@@ -2,9 +2,17 @@
 // folder met again below itself.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <string>
 #include <vector>
 
+#include "source/folder.h"
 #include "source/path_source.h"
 #include "test_env.h"
 
@@ -71,6 +79,55 @@ TEST(PathSourceTest, AFolderThatIsItsOwnParentIsNotEnteredEvenWithoutALink) {
     EXPECT_EQ(looped[1].display, root + "/z.exe");
     EXPECT_TRUE(looped[1].examine);
 }
+
+#if !defined(_WIN32)
+// Where a listing does not give an entry's type (some file systems never
+// do), the system is asked; an entry it cannot tell about is not called
+// "not a regular file": the record has the system's reason and words.
+TEST(PathSourceTest, AnEntryWhoseKindCannotBeLearntHasTheSystemsReason) {
+    const fs::path scratch = test::NewScratchDir();
+    test::WriteBytes(scratch / "f.exe", "MZ");
+    fs::create_directories(scratch / "d");
+    fs::create_symlink("f.exe", scratch / "l");
+    ASSERT_EQ(mkfifo((scratch / "p").c_str(), 0600), 0);
+    const int folder = open(scratch.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int file = open((scratch / "f.exe").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    ASSERT_GE(file, 0);
+    struct Case {
+        int folder;
+        std::string name;
+        unsigned char type;
+        EntryKind kind;
+        Reason failure;
+        std::string message;
+    };
+    const Case cases[] = {
+        {folder, "f.exe", DT_UNKNOWN, EntryKind::kFile, Reason::kNone, ""},
+        {folder, "d", DT_UNKNOWN, EntryKind::kFolder, Reason::kNone, ""},
+        {folder, "l", DT_UNKNOWN, EntryKind::kLink, Reason::kNone, ""},
+        {folder, "p", DT_UNKNOWN, EntryKind::kOther, Reason::kNone, ""},
+        {folder, "p", DT_FIFO, EntryKind::kOther, Reason::kNone, ""},
+        // The listing's type is taken as it is, without asking.
+        {folder, "p", DT_REG, EntryKind::kFile, Reason::kNone, ""},
+        {folder, std::string(300, 'n'), DT_UNKNOWN, EntryKind::kOther, Reason::kPathTooLong,
+         "File name too long"},
+        {file, "x", DT_UNKNOWN, EntryKind::kOther, Reason::kNotFound, "Not a directory"},
+        {-1, "x", DT_UNKNOWN, EntryKind::kOther, Reason::kOpenFailed, "Bad file descriptor"},
+    };
+    for (const Case& each : cases) {
+        FolderEntry entry{each.name, EntryKind::kFile, Reason::kLinkLoop, "left over"};
+        ASSERT_TRUE(KindOfListed(each.folder, each.name.c_str(), each.type, entry)) << each.name;
+        EXPECT_EQ(entry.kind, each.kind) << each.name;
+        EXPECT_EQ(entry.failure, each.failure) << each.name;
+        EXPECT_EQ(entry.message, each.message) << each.name;
+    }
+    FolderEntry gone{"gone", EntryKind::kFile};
+    EXPECT_FALSE(KindOfListed(folder, "gone", DT_UNKNOWN, gone)) << "gone since it was listed";
+    close(file);
+    close(folder);
+}
+#endif
 
 }  // namespace
 }  // namespace vorn::scan

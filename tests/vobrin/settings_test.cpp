@@ -51,6 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "\xEF\xBB\xBF; comment\r\n# level=1\r\n[vobrin]\r\n  level = 6 \r\n"
                      "unknown=1\r\nno equals sign\r\n",
                      With(6, "Vobrin.log", 10u << 20, 3)},
+        SettingsCase{"bom_before_the_first_key", "\xEF\xBB\xBFlevel=4\n",
+                     With(4, "Vobrin.log", 10u << 20, 3)},
         SettingsCase{"level_extremes", "level=-2147483648\n",
                      With(INT32_MIN, "Vobrin.log", 10u << 20, 3)},
         SettingsCase{"level_malformed_or_out_of_range",

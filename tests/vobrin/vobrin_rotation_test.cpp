@@ -23,6 +23,9 @@ struct RotationCase {
     int lines;
     int32_t level;     // of every line but the last, which is a failure line
     int oldLines = 0;  // lines in Vobrin.log before the DLL writes
+    // max_size set to the old lines and the first line written: that line
+    // fills the file exactly, and stays in it.
+    bool firstLineFills = false;
 };
 
 void PrintTo(const RotationCase& c, std::ostream* os) {
@@ -44,9 +47,6 @@ class VobrinRotationTest : public testing::TestWithParam<RotationCase> {};
 
 TEST_P(VobrinRotationTest, FilesHoldTheNewestLinesInOrderWithinTheLimit) {
     const RotationCase& c = GetParam();
-    VobrinDir dir("level=2\nmax_size=" + std::to_string(c.maxSize) +
-                  "\nmax_files=" + std::to_string(c.maxFiles) + "\n");
-
     // What each file must hold: the lines packed in order, a new file begun
     // where the next line would not fit.
     std::vector<std::vector<std::string>> files(1);
@@ -56,6 +56,12 @@ TEST_P(VobrinRotationTest, FilesHoldTheNewestLinesInOrderWithinTheLimit) {
         old += OldLine(k);
         files.back().push_back("old " + std::to_string(k));
     }
+    const uint64_t maxSize =
+        c.firstLineFills
+            ? old.size() + HeadLength(c.lines == 1 ? 5 : c.level) + WriterLine("rot", 0).size() + 1
+            : c.maxSize;
+    VobrinDir dir("level=2\nmax_size=" + std::to_string(maxSize) +
+                  "\nmax_files=" + std::to_string(c.maxFiles) + "\n");
     WriteBytes(dir.LogPath(), old);
     used = old.size();
     for (int n = 0; n < c.lines; ++n) {
@@ -63,7 +69,7 @@ TEST_P(VobrinRotationTest, FilesHoldTheNewestLinesInOrderWithinTheLimit) {
         const std::string text = WriterLine("rot", n);
         ASSERT_EQ(dir.Writer().Write(level, kTag, WriterLineText("rot", n).c_str()), 1);
         const uint64_t size = HeadLength(level) + text.size() + 1;
-        if (c.maxSize > 0 && used > 0 && used + size > c.maxSize) {
+        if (maxSize > 0 && used > 0 && used + size > maxSize) {
             files.emplace_back();
             used = 0;
         }
@@ -85,8 +91,8 @@ TEST_P(VobrinRotationTest, FilesHoldTheNewestLinesInOrderWithinTheLimit) {
         }
         EXPECT_EQ(texts, files[files.size() - 1 - static_cast<size_t>(index)]);
         const bool holdsOldLines = !texts.empty() && texts[0].rfind("old ", 0) == 0;
-        if (c.maxSize > 0 && texts.size() > 1 && !holdsOldLines) {
-            EXPECT_LE(dir.ReadLog(index).size(), c.maxSize);
+        if (maxSize > 0 && texts.size() > 1 && !holdsOldLines) {
+            EXPECT_LE(dir.ReadLog(index).size(), maxSize);
         }
     }
     EXPECT_FALSE(fs::exists(dir.LogPath(c.maxFiles + 1)));
@@ -102,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RotationCase{"lines_longer_than_the_limit", 100, 100, 40, 2},
                     RotationCase{"existing_file_counts", 4096, 3, 60, 2, 60},
                     RotationCase{"existing_file_over_the_limit", 1024, 3, 10, 2, 40},
-                    RotationCase{"no_limit", 0, 3, 300, 2}),
+                    RotationCase{"no_limit", 0, 3, 300, 2},
+                    RotationCase{"a_line_that_fills_the_file_stays", 0, 3, 5, 5, 3, true}),
     [](const testing::TestParamInfo<RotationCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

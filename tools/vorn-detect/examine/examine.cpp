@@ -114,6 +114,9 @@ ExaminerStart Examiner::Start(const fs::path& modulePath, const std::string& sho
     CollectLinesOfThisThread(m_tap ? &lines : nullptr);
     m_detector = m_host.Create();
     CollectLinesOfThisThread(nullptr);
+    // The module and its icon module are loaded now: on Windows their opens
+    // of the examined path are routed to the held handle.
+    RouteHeldOpens();
     if (m_tap) {
         SetLogTapLevel(settings.explain ? INT32_MIN : kErrorLevel);
     }
@@ -256,8 +259,10 @@ Outcome Examiner::ExamineFile(const NativePath& native, const std::u16string& mo
 
     FileState after;
     const bool stateRead = watch && held.State(after);
+    // On Windows, where the hold keeps the file itself as it is, only the
+    // name is asked about: a folder on its path may have been renamed.
     const HeldFile::Naming naming =
-        stateRead ? held.NamedBy(native, after) : HeldFile::Naming::kHeld;
+        !watch || stateRead ? held.NamedBy(native, after) : HeldFile::Naming::kHeld;
     const int32_t selection = m_settings.selection;
     if (truncated) {
         outcome.reason = Reason::kChanged;

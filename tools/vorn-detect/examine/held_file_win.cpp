@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "examine/held_file.h"
+#include "system/host_system.h"
 #include "system/system_error.h"
 
 namespace vorn::scan {
@@ -82,9 +83,24 @@ bool HeldFile::State(FileState& state) const {
     return true;
 }
 
-HeldFile::Naming HeldFile::NamedBy(const NativePath& /*path*/, const FileState& /*held*/) const {
-    // The hold shares no deletion: nobody can rename or delete the file.
-    return Naming::kHeld;
+HeldFile::Naming HeldFile::NamedBy(const NativePath& path, const FileState& /*held*/) const {
+    // The hold shares no deletion, so nobody can rename or delete the file
+    // itself; but a folder on its path can be renamed (under Wine by a
+    // Windows program too) or exchanged by a Unix process. What the name
+    // opens now is compared by its index: the exchanged folder lies on the
+    // same volume (a link to another would have to give the very index).
+    HANDLE named = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (named == INVALID_HANDLE_VALUE) {
+        const unsigned long code = LastSystemError();
+        return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? Naming::kNothing
+                                                                            : Naming::kHeld;
+    }
+    const uint64_t held = FileIndexOf(AsHandle(m_handle));
+    const uint64_t now = FileIndexOf(named);
+    CloseHandle(named);
+    return held == 0 || now == 0 || now == held ? Naming::kHeld : Naming::kAnother;
 }
 
 Reason HeldFile::CheckMappable(uint64_t size, std::string& message) const {

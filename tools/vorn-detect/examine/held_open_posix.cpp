@@ -25,6 +25,10 @@ HeldOpenScope::~HeldOpenScope() {
     t_held = HeldOpen();
 }
 
+int RouteHeldOpens() {
+    return 0;
+}
+
 }  // namespace vorn::scan
 
 // The platform layer's question (platform/platform.h, kHeldOpenSymbol): a new

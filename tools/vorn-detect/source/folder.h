@@ -65,4 +65,12 @@ class OpenFolder {
     FolderId m_id;
 };
 
+#if !defined(_WIN32)
+// What the entry `name` of the folder open as `folder` is, from the type its
+// listing gave (a dirent's d_type) or, where that says nothing, from the
+// system: `entry`'s kind, or kOther with the reason it could not be learnt
+// and the system's words. False when the entry is gone since it was listed.
+bool KindOfListed(int folder, const char* name, unsigned char type, FolderEntry& entry);
+#endif
+
 }  // namespace vorn::scan

@@ -97,6 +97,40 @@ Reason OpenFolder::OpenChild(const NativePath& path, const NativePath& name, Ope
     return reason;
 }
 
+bool KindOfListed(int folder, const char* name, unsigned char type, FolderEntry& entry) {
+    entry.kind = EntryKind::kOther;
+    entry.failure = Reason::kNone;
+    entry.message.clear();
+    switch (type) {
+        case DT_REG:
+            entry.kind = EntryKind::kFile;
+            return true;
+        case DT_DIR:
+            entry.kind = EntryKind::kFolder;
+            return true;
+        case DT_LNK:
+            entry.kind = EntryKind::kLink;
+            return true;
+        case DT_UNKNOWN:
+            break;
+        default:
+            return true;
+    }
+    // The listing does not say (some file systems never do): the system is
+    // asked, and where it cannot tell, the entry is not known to be
+    // anything: the system's reason, not "not a regular file".
+    struct stat info;
+    if (fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        entry.kind = KindOfMode(info.st_mode);
+        return true;
+    }
+    if (errno == ENOENT) {
+        return false;
+    }
+    entry.failure = ReasonOfLastError(entry.message);
+    return true;
+}
+
 Reason OpenFolder::List(std::vector<FolderEntry>& entries, std::string& message) const {
     entries.clear();
     // The listing gets a descriptor of its own; the folder's stays for
@@ -126,37 +160,11 @@ Reason OpenFolder::List(std::vector<FolderEntry>& entries, std::string& message)
         if (name == "." || name == "..") {
             continue;
         }
-        EntryKind kind = EntryKind::kOther;
-        Reason failure = Reason::kNone;
-        std::string why;
-        switch (entry->d_type) {
-            case DT_REG:
-                kind = EntryKind::kFile;
-                break;
-            case DT_DIR:
-                kind = EntryKind::kFolder;
-                break;
-            case DT_LNK:
-                kind = EntryKind::kLink;
-                break;
-            case DT_UNKNOWN: {
-                struct stat info;
-                if (fstatat(static_cast<int>(m_handle), entry->d_name, &info,
-                            AT_SYMLINK_NOFOLLOW) == 0) {
-                    kind = KindOfMode(info.st_mode);
-                } else if (errno == ENOENT) {
-                    continue;  // gone since it was listed
-                } else {
-                    // Not known to be anything: the system's reason, not
-                    // "not a regular file".
-                    failure = ReasonOfLastError(why);
-                }
-                break;
-            }
-            default:
-                break;
+        FolderEntry listed{name, EntryKind::kOther};
+        if (!KindOfListed(static_cast<int>(m_handle), entry->d_name, entry->d_type, listed)) {
+            continue;  // gone since it was listed
         }
-        entries.push_back({name, kind, failure, std::move(why)});
+        entries.push_back(std::move(listed));
     }
     closedir(dir);
     return reason;

@@ -4,6 +4,7 @@
 // implementation per target (host_system_win.cpp, host_system_posix.cpp).
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -45,6 +46,14 @@ void PrepareWorker();
 void SetBinaryInput();
 // True when stderr is a terminal (progress is shown only then).
 bool StderrIsTerminal();
+
+#if defined(_WIN32)
+// The file system's number for the file a handle is open on (NTFS's file
+// index, the inode under Wine): a request of about 2 us under Wine, where the
+// volume's serial number (GetFileInformationByHandle, FileIdInfo) costs some
+// 200. 0 when it cannot be had.
+uint64_t FileIndexOf(void* handle);
+#endif
 
 // Opens a file for reading bytes; null on failure (LastOpenError says why).
 std::FILE* OpenForReading(const fs::path& path);

@@ -12,6 +12,29 @@
 
 namespace vorn::scan {
 
+// The file system's number for the file (NTFS's file index, the inode under
+// Wine); 0 when it cannot be had.
+uint64_t FileIndexOf(void* handle) {
+    struct InternalInformation {
+        LARGE_INTEGER index;
+    };
+    struct StatusBlock {
+        void* status;
+        ULONG_PTR information;
+    };
+    using QueryFn = LONG(NTAPI*)(HANDLE, StatusBlock*, void*, ULONG, int);
+    static const auto query = reinterpret_cast<QueryFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+    constexpr int kFileInternalInformation = 6;
+    InternalInformation internal = {};
+    StatusBlock block = {};
+    if (query == nullptr ||
+        query(handle, &block, &internal, sizeof internal, kFileInternalInformation) < 0) {
+        return 0;
+    }
+    return static_cast<uint64_t>(internal.index.QuadPart);
+}
+
 const char* DefaultModuleName() {
     return "VornDetectFaker.dll";
 }
