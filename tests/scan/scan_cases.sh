@@ -1054,7 +1054,7 @@ case_swapped() {
     # Natively only: under Wine, MoveFile does not move a link to a folder
     # on another file system, so the Windows exchange cannot be made.
     windows && return 0
-    local elsewhere
+    # (Not local: the exit trap removes it.)
     elsewhere=$(mktemp -d /dev/shm/vorn-swap.XXXXXX) || fail "cannot make a folder in /dev/shm"
     trap 'rm -rf "$elsewhere"; chmod -R u+rwx "$scratch" 2>/dev/null; rm -rf "$scratch"' EXIT
     [ "$(stat -c %d "$elsewhere")" != "$(stat -c %d .)" ] || skip "/dev/shm is on this file system"
