@@ -141,8 +141,11 @@ bool Walk(const std::string& file, ContainerMagic magic, uint32_t depth, Contain
             into.outcome.container = std::move(nested);
         }
     };
+    HeldFile held;
+    std::string why;
+    FUZZ_CHECK(held.Open(file, why) == Reason::kNone);
     const bool opened =
-        WalkContainer(file, "sample.pdf.exe.gz", magic, Here().scratch, "c" + std::to_string(depth),
+        WalkContainer(held, "sample.pdf.exe.gz", magic, Here().scratch, "c" + std::to_string(depth),
                       Limits(), budget, examine, report);
     // The container's folder goes when it is done.
     struct stat st {};

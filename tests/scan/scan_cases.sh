@@ -1049,6 +1049,17 @@ case_swapped() {
     cmp -s s/x.swap.exe samples/clean.exe || fail "the folders were not exchanged"
     expect 2 "-	s/x.swap.exe	changed	$words" --format tsv --separator / --select icon,ep,bind s/x.swap.exe
     cmp -s s/x.swap.exe samples/bound.exe || fail "the folders were not exchanged back"
+    # A container exchanged so: its members are read from the file the
+    # module examined, through the scanner's hold, not from the one its name
+    # leads to afterwards.
+    if opens_containers; then
+        (cd samples && tar -cf ../s/x.swap.tar bound.exe) || fail "cannot make the tar"
+        (cd samples && tar -cf ../s.other/x.swap.tar clean.exe) || fail "cannot make the tar"
+        expect 1 "-	s/x.swap.tar	changed	$words
+8	s/x.swap.tar\\:bound.exe" --format tsv --separator / --select icon,ep,bind s/x.swap.tar
+        expect 2 "-	s/x.swap.tar	changed	$words
+0	s/x.swap.tar\\:clean.exe" --format tsv --separator / --select icon,ep,bind s/x.swap.tar
+    fi
     # Exchanged for a link to a folder on another file system, whose file
     # may have any index: the name leads to another file all the same.
     # Natively only: under Wine, MoveFile does not move a link to a folder

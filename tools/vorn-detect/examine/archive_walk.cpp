@@ -6,8 +6,9 @@
 #include <locale.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
-#include <filesystem>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -78,12 +79,73 @@ class Utf8Names {
 };
 #endif
 
-int OpenFile(archive* reader, const NativePath& file) {
-#if defined(_WIN32)
-    return archive_read_open_filename_w(reader, file.c_str(), kChunk);
-#else
-    return archive_read_open_filename(reader, file.c_str(), kChunk);
-#endif
+// libarchive reads the container through the scanner's own hold on it, so
+// the members are those of the file the module examined, not of whatever
+// its name leads to by now; and no further than the size it had when it
+// was opened (natively a writer may add to it meanwhile: the walk reads the
+// container as it was, and the state compared afterwards tells the change).
+struct HeldSource {
+    const HeldFile& file;
+    uint64_t offset = 0;
+    std::vector<char> block = std::vector<char>(kChunk);
+};
+
+la_ssize_t ReadHeld(archive* reader, void* data, const void** block) {
+    auto& source = *static_cast<HeldSource*>(data);
+    *block = source.block.data();
+    const uint64_t size = source.file.Size();
+    if (source.offset >= size) {
+        return 0;
+    }
+    const size_t want = static_cast<size_t>(
+        std::min<uint64_t>(size - source.offset, static_cast<uint64_t>(source.block.size())));
+    const size_t got = source.file.ReadAt(source.offset, source.block.data(), want);
+    if (got == 0) {
+        archive_set_error(reader, EIO,
+                          "the container could not be read at byte %llu of %llu (it shrank, or "
+                          "the system refused the read)",
+                          static_cast<unsigned long long>(source.offset),
+                          static_cast<unsigned long long>(size));
+        return ARCHIVE_FATAL;
+    }
+    source.offset += got;
+    return static_cast<la_ssize_t>(got);
+}
+
+la_int64_t SeekHeld(archive*, void* data, la_int64_t offset, int whence) {
+    auto& source = *static_cast<HeldSource*>(data);
+    const auto size = static_cast<la_int64_t>(source.file.Size());
+    la_int64_t base = 0;
+    if (whence == SEEK_CUR) {
+        base = static_cast<la_int64_t>(source.offset);
+    } else if (whence == SEEK_END) {
+        base = size;
+    } else if (whence != SEEK_SET) {
+        return ARCHIVE_FATAL;
+    }
+    // Both lie within the file's size (below 2^63), so the sum cannot
+    // overflow once `offset` is checked against them.
+    if (offset < -base || offset > size - base) {
+        return ARCHIVE_FATAL;
+    }
+    source.offset = static_cast<uint64_t>(base + offset);
+    return static_cast<la_int64_t>(source.offset);
+}
+
+la_int64_t SkipHeld(archive*, void* data, la_int64_t request) {
+    auto& source = *static_cast<HeldSource*>(data);
+    const uint64_t left = source.file.Size() - std::min(source.offset, source.file.Size());
+    const uint64_t skipped = request > 0 ? std::min(static_cast<uint64_t>(request), left) : 0;
+    source.offset += skipped;
+    return static_cast<la_int64_t>(skipped);
+}
+
+int OpenHeld(archive* reader, HeldSource& source) {
+    archive_read_set_callback_data(reader, &source);
+    archive_read_set_read_callback(reader, ReadHeld);
+    archive_read_set_seek_callback(reader, SeekHeld);
+    archive_read_set_skip_callback(reader, SkipHeld);
+    return archive_read_open1(reader);
 }
 
 struct ArchiveFree {
@@ -290,7 +352,7 @@ Unpacked Unpack(archive* reader, MemberFile& file, const ContainerLimits& limits
 
 }  // namespace
 
-bool WalkContainer(const NativePath& file, const std::string& leaf, ContainerMagic magic,
+bool WalkContainer(const HeldFile& file, const std::string& leaf, ContainerMagic magic,
                    const NativePath& scratch, const std::string& folderLeaf,
                    const ContainerLimits& limits, ContainerBudget& budget,
                    const ExamineMemberFn& examine, ContainerReport& report) {
@@ -306,17 +368,13 @@ bool WalkContainer(const NativePath& file, const std::string& leaf, ContainerMag
     archive_read_support_format_all(reader.get());
     archive_read_support_format_raw(reader.get());
     Utf8Names::Tell(reader.get());
-    const bool opened = OpenFile(reader.get(), file) == ARCHIVE_OK;
+    HeldSource source{file};
+    const bool opened = OpenHeld(reader.get(), source) == ARCHIVE_OK;
     MemberFolder folder;
     std::string error;
     bool first = true;
     RatioWatch ratio;
-    std::error_code sizeError;
-    const uintmax_t containerBytes =
-        std::filesystem::file_size(std::filesystem::path(file), sizeError);
-    if (!sizeError && containerBytes > 0) {
-        ratio.containerBytes = static_cast<uint64_t>(containerBytes);
-    }
+    ratio.containerBytes = std::max<uint64_t>(file.Size(), 1);
     for (;;) {
         const auto rest = [&](Reason reason, std::string message, std::string limit,
                               std::string next) {

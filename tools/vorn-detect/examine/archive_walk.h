@@ -10,6 +10,7 @@
 #include <string>
 
 #include "examine/container_magic.h"
+#include "examine/held_file.h"
 #include "model/container.h"
 #include "model/native_path.h"
 
@@ -42,11 +43,12 @@ using ExamineMemberFn = std::function<void(const LaidOutMember& member, Containe
 // What one worker's answer may carry of records.
 constexpr uint64_t kMaxRecordBytes = 32u << 20;
 
-// Reads the container `file` (shown in messages as its own name `leaf`),
-// laying its members out in a new folder `scratch`/`folderLeaf`. False when
+// Reads the container held as `file` (shown in messages as its own name
+// `leaf`), laying its members out in a new folder `scratch`/`folderLeaf`: the
+// bytes of the file the module examined, through its hold. False when
 // it is no container libarchive reads and `magic` was weak (it was no
 // container after all); otherwise true with `report` filled.
-bool WalkContainer(const NativePath& file, const std::string& leaf, ContainerMagic magic,
+bool WalkContainer(const HeldFile& file, const std::string& leaf, ContainerMagic magic,
                    const NativePath& scratch, const std::string& folderLeaf,
                    const ContainerLimits& limits, ContainerBudget& budget,
                    const ExamineMemberFn& examine, ContainerReport& report);

@@ -191,8 +191,9 @@ Outcome WithNameFinding(const std::u16string& modulePath, Outcome outcome) {
 Outcome Examiner::Examine(const NativePath& native, const std::u16string& modulePath,
                           bool followLink) {
     ContainerMagic magic = ContainerMagic::kNone;
+    HeldFile held;
     Outcome outcome =
-        ExamineFile(native, modulePath,
+        ExamineFile(held, native, modulePath,
                     m_settings.containers != ContainerMode::kOff ? &magic : nullptr, followLink);
     if ((m_settings.selection & kNameBit) != 0) {
         outcome = WithNameFinding(modulePath, std::move(outcome));
@@ -201,15 +202,15 @@ Outcome Examiner::Examine(const NativePath& native, const std::u16string& module
         ContainerBudget budget;
         budget.deadline =
             std::chrono::steady_clock::now() + std::chrono::seconds(m_settings.limits.seconds);
-        ExamineContainer(native, Utf16ToUtf8(std::u16string(LastPathComponent(modulePath))), magic,
-                         1, budget, outcome);
+        ExamineContainer(held, Utf16ToUtf8(std::u16string(LastPathComponent(modulePath))), magic, 1,
+                         budget, outcome);
     }
     return outcome;
 }
 
-Outcome Examiner::ExamineFile(const NativePath& native, const std::u16string& modulePath,
-                              ContainerMagic* magic, bool followLink) {
-    HeldFile held;
+Outcome Examiner::ExamineFile(HeldFile& held, const NativePath& native,
+                              const std::u16string& modulePath, ContainerMagic* magic,
+                              bool followLink) {
     std::string message;
     Reason reason = held.Open(native, message, followLink);
     if (reason != Reason::kNone) {

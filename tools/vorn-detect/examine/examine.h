@@ -60,13 +60,16 @@ class Examiner {
                     bool followLink = true);
 
   private:
-    // The module's checks of the file, without the name; with `magic`, the
-    // container test of its first bytes too.
-    Outcome ExamineFile(const NativePath& native, const std::u16string& modulePath,
+    // The module's checks of the file, without the name, held in `held`
+    // (which the caller keeps, so that a container's members are read from
+    // the file examined); with `magic`, the container test of its first
+    // bytes too.
+    Outcome ExamineFile(HeldFile& held, const NativePath& native, const std::u16string& modulePath,
                         ContainerMagic* magic = nullptr, bool followLink = true);
-    // A container's members (examine_containers.cpp): `outcome` is the
-    // container's own, `depth` its depth (1 for a file on disk).
-    void ExamineContainer(const NativePath& native, const std::string& leaf, ContainerMagic magic,
+    // A container's members (examine_containers.cpp), read from its hold
+    // `held`: `outcome` is the container's own, `depth` its depth (1 for a
+    // file on disk).
+    void ExamineContainer(const HeldFile& held, const std::string& leaf, ContainerMagic magic,
                           uint32_t depth, ContainerBudget& budget, Outcome& outcome);
     void ExamineMember(const LaidOutMember& member, uint32_t depth, ContainerBudget& budget,
                        ContainerMember& into);

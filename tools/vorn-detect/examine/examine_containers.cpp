@@ -38,9 +38,8 @@ void MarkShut(Outcome& outcome) {
 
 }  // namespace
 
-void Examiner::ExamineContainer(const NativePath& native, const std::string& leaf,
-                                ContainerMagic magic, uint32_t depth, ContainerBudget& budget,
-                                Outcome& outcome) {
+void Examiner::ExamineContainer(const HeldFile& held, const std::string& leaf, ContainerMagic magic,
+                                uint32_t depth, ContainerBudget& budget, Outcome& outcome) {
 #if defined(VORN_HAVE_LIBARCHIVE)
     if (m_settings.containers != ContainerMode::kOpen || m_settings.scratch.empty()) {
         MarkShut(outcome);
@@ -63,12 +62,23 @@ void Examiner::ExamineContainer(const NativePath& native, const std::string& lea
         bound.emplace(
             AddressSpaceBoundFor(m_settings.limits.addressSpace, m_settings.limits.memberBytes));
     }
-    if (WalkContainer(native, leaf, magic, m_settings.scratch, "c" + std::to_string(depth),
-                      m_settings.limits, budget, examine, *report)) {
-        outcome.container = std::move(report);
+    if (!WalkContainer(held, leaf, magic, m_settings.scratch, "c" + std::to_string(depth),
+                       m_settings.limits, budget, examine, *report)) {
+        return;
+    }
+    outcome.container = std::move(report);
+    // Natively a writer may have changed the container while its members
+    // were read (the walk read no further than its size at the start, but
+    // what lies before may be rewritten): its members then need not be
+    // what the file holds, and its record says so.
+    FileState after;
+    if (HeldFile::MayChangeWhileHeld() && outcome.reason == Reason::kNone &&
+        (!held.State(after) || after != held.StateAtOpen())) {
+        outcome.reason = Reason::kChanged;
+        outcome.message = "it changed while its members were read";
     }
 #else
-    (void)native;
+    (void)held;
     (void)leaf;
     (void)magic;
     (void)depth;
@@ -84,10 +94,11 @@ void Examiner::ExamineMember(const LaidOutMember& member, uint32_t depth, Contai
     std::string why;
     const bool nameable = ModulePathOf(member.path, modulePath, why) == Reason::kNone;
     ContainerMagic magic = ContainerMagic::kNone;
+    HeldFile held;
     if (!nameable) {
         outcome = Outcome::NotExamined(Reason::kName, why);
     } else if (member.written) {
-        outcome = ExamineFile(member.path, modulePath, depth < UINT32_MAX ? &magic : nullptr);
+        outcome = ExamineFile(held, member.path, modulePath, depth < UINT32_MAX ? &magic : nullptr);
     } else if ((m_settings.selection & DF_EXTENSION) != 0) {
         // Its bytes cannot be had: the decoy-extension rule still reads its
         // path, with the checks' own code.
@@ -118,8 +129,8 @@ void Examiner::ExamineMember(const LaidOutMember& member, uint32_t depth, Contai
         }
         return;
     }
-    ExamineContainer(member.path, std::string(MemberLeafName(member.name)), magic, depth + 1,
-                     budget, outcome);
+    ExamineContainer(held, std::string(MemberLeafName(member.name)), magic, depth + 1, budget,
+                     outcome);
 }
 
 }  // namespace vorn::scan
