@@ -5,6 +5,8 @@
  *   "hang"   writes the process id to "<path>.pid" and never answers;
  *   "grow"   appends a byte to the file being examined (which the scanner's
  *            hold on it refuses on Windows);
+ *   "touch"  appends a byte to the file that VORN_TEST_TOUCH names (the
+ *            container whose member is being examined);
  *   "rename" renames it to "<path>.moved", "delete" deletes it (both
  *            refused on Windows too, where the hold shares no deletion);
  *   "swap"   exchanges the file's folder with the folder of the same name
@@ -127,8 +129,12 @@ static uint8_t COMPANION_THISCALL CheckIcon(IconDetector* self, const utf16_t* p
         *(volatile int*)g_nowhere = 1;
     } else if (strstr(leaf, "hang") != NULL) {
         Hang(narrow);
-    } else if (strstr(leaf, "grow") != NULL) {
-        FILE* file = fopen(narrow, "ab");
+    } else if (strstr(leaf, "grow") != NULL || strstr(leaf, "touch") != NULL) {
+        const char* other = getenv("VORN_TEST_TOUCH");
+        FILE* file = fopen(strstr(leaf, "grow") != NULL ? narrow
+                           : other != NULL              ? other
+                                                        : "",
+                           "ab");
         if (file != NULL) {
             fputc('x', file);
             fclose(file);

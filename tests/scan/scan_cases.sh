@@ -1027,6 +1027,14 @@ case_changed() {
         [ -f x.rename.exe ] && [ ! -e x.rename.exe.moved ] && [ -f x.delete.exe ] ||
             fail "a file renamed or deleted under the scanner's hold: $(ls)"
     else
+        # A container written to while its members are read (by the icon
+        # module, when it examines the member): its members are those read,
+        # and it is not reported as it was examined.
+        if opens_containers; then
+            cp samples/clean.exe x.touch.exe && tar -cf c.tar x.touch.exe
+            VORN_TEST_TOUCH=$PWD/c.tar expect 2 "-	c.tar	changed	it changed while its members were read
+0	c.tar\\:x.touch.exe" --format tsv --select icon,ep,bind c.tar
+        fi
         expect 2 "-	x.grow.exe	changed	its size or modification time changed during the examination
 -	x.rename.exe	changed	it was renamed during the examination: its name names no file now
 -	x.delete.exe	changed	it was deleted during the examination" \
