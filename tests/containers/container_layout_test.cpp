@@ -52,6 +52,42 @@ TEST(MemberLayoutLimits, CutsLongPartsKeepingTheExtensionAndDeepPaths) {
     EXPECT_EQ(MemberLeafName("a\\b\\c.exe"), "c.exe");
 }
 
+// A path too long for the system keeps, to the character, what the
+// module's rule reads: the path from its second-to-last dot on.
+struct FitCase {
+    std::vector<std::string> parts;
+    size_t room;
+    std::vector<std::string> fitted;
+};
+
+class MemberFit : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(MemberFit, KeepsWhatTheDecoyRuleReads) {
+    EXPECT_EQ(FitMemberPath(GetParam().parts, GetParam().room), GetParam().fitted);
+}
+
+const std::string kFolder(40, 'f');
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, MemberFit,
+    ::testing::Values(
+        // It fits: as it is (each part counts one unit more, its separator).
+        FitCase{{"docs", "invoice.pdf.exe"}, 21, {"docs", "invoice.pdf.exe"}},
+        // The folders before the dots go first.
+        FitCase{{kFolder, kFolder, "invoice.pdf.exe"}, 60, {"invoice.pdf.exe"}},
+        // A dot in a folder is read by the rule: that folder stays.
+        FitCase{{kFolder, "old.pdf", kFolder, "setup.exe"}, 60, {"old.pdf", kFolder, "setup.exe"}},
+        // Then the text before the dot.
+        FitCase{{kFolder, std::string(80, 'n') + ".pdf.exe"}, 60, {"_.pdf.exe"}},
+        // Fewer than two dots: the rule reads nothing, the leaf's extension
+        // is kept for the eye.
+        FitCase{{kFolder, kFolder, "setup.exe"}, 20, {"setup.exe"}},
+        FitCase{{kFolder, std::string(80, 'n') + ".exe"}, 20, {"_.exe"}},
+        FitCase{{kFolder, std::string(80, 'n')}, 20, {"_"}},
+        // What the rule reads does not fit: it stays too long, and the
+        // module is not given it.
+        FitCase{{"a.pdf", kFolder, kFolder, "x.exe"}, 60, {"_.pdf", kFolder, kFolder, "x.exe"}}));
+
 struct MagicCase {
     const char* label;
     std::string head;

@@ -255,6 +255,30 @@ TEST_F(ContainerScanTest, HostileMemberPathsAreLaidOutInsideTheWorkersFolderOnly
     EXPECT_FALSE(fs::exists("/tmp/abs.doc.exe"));
 }
 
+// Deeper than a path the module can be given (259 characters on Windows,
+// 4095 bytes natively), laid out shorter, with what the decoy rule reads
+// kept: each gets the verdict its file gets.
+TEST_F(ContainerScanTest, MembersOfPathsTooLongForTheSystemAreLaidOutShorter) {
+    std::string deep;
+    for (int i = 0; i < 24; ++i) {
+        deep += std::string(190, static_cast<char>('a' + i)) + "/";
+    }
+    const std::vector<ArchiveMember> members = {
+        {deep + "invoice.pdf.exe", BoundPe()},
+        {deep + std::string(150, 'n') + ".txt.exe", CleanPe()},
+        {deep + "setup.exe", CleanPe()},
+    };
+    std::vector<std::string> seen = Scan("deep.zip", WriteArchive("zip", "", members));
+    for (std::string& record : seen) {
+        if (record.compare(0, deep.size(), deep) == 0) {
+            record = "deep/" + record.substr(deep.size());
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{" 0", "deep/invoice.pdf.exe 9",
+                                              "deep/" + std::string(150, 'n') + ".txt.exe 1",
+                                              "deep/setup.exe 0"}));
+}
+
 TEST_F(ContainerScanTest, AnEncryptedMemberIsNotExaminedButItsNameIs) {
     const std::string zip = WriteArchive(
         "zip", "", {{"invoice.pdf.exe", BoundPe()}, {"plain.exe", CleanPe()}}, "secret");

@@ -445,7 +445,8 @@ bool WalkContainer(const HeldFile& file, const std::string& leaf, ContainerMagic
             break;
         }
         ++budget.members;
-        const std::vector<std::string> parts = SafeMemberPath(name);
+        const std::vector<std::string> parts =
+            FitMemberPath(SafeMemberPath(name), folder.RoomForMembers());
         const NativePath would = folder.PathOf(parts);
         ContainerMember member;
         member.name = name;

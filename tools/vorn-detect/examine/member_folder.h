@@ -65,6 +65,9 @@ class MemberFolder {
     bool Create(const NativePath& parent, const std::string& leaf, std::string& error);
     const NativePath& Path() const { return m_path; }
 
+    // The units a member's parts may take below the folder (see
+    // FitMemberPath) for its path to be one the module can open.
+    size_t RoomForMembers() const;
     // Where a member at `parts` (see SafeMemberPath) would be laid out.
     NativePath PathOf(const std::vector<std::string>& parts) const;
     // Creates the file of a member at `parts` below the folder, and its

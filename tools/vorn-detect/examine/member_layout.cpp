@@ -1,6 +1,7 @@
 #include "examine/member_layout.h"
 
 #include <cctype>
+#include <cstddef>
 
 namespace vorn::scan {
 
@@ -111,7 +112,58 @@ std::string SafePart(std::string_view raw) {
     return part;
 }
 
+// How many units a part takes in a path: UTF-16 units on Windows, where a
+// character of four UTF-8 bytes takes two and every other one, whose
+// first byte is not a continuation byte, takes one; bytes natively.
+size_t UnitsOf(const std::string& part) {
+#if defined(_WIN32)
+    size_t units = 0;
+    for (const char c : part) {
+        const auto byte = static_cast<unsigned char>(c);
+        units += (byte & 0xC0) == 0x80 ? 0 : byte >= 0xF0 ? 2 : 1;
+    }
+    return units;
+#else
+    return part.size();
+#endif
+}
+
+size_t UnitsOf(const std::vector<std::string>& parts) {
+    size_t units = 0;
+    for (const std::string& part : parts) {
+        units += 1 + UnitsOf(part);
+    }
+    return units;
+}
+
 }  // namespace
+
+std::vector<std::string> FitMemberPath(std::vector<std::string> parts, size_t room) {
+    if (parts.empty() || UnitsOf(parts) <= room) {
+        return parts;
+    }
+    // The part holding the path's second-to-last dot, and where in it; with
+    // fewer than two dots the rule reads nothing, and the last part stays
+    // with its last extension, if any.
+    size_t part = parts.size() - 1;
+    size_t dot = parts.back().rfind('.');
+    unsigned seen = 0;
+    for (size_t i = parts.size(); i-- > 0 && seen < 2;) {
+        for (size_t at = parts[i].size(); at-- > 0;) {
+            if (parts[i][at] == '.' && ++seen == 2) {
+                part = i;
+                dot = at;
+                break;
+            }
+        }
+    }
+    parts.erase(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(part));
+    if (UnitsOf(parts) > room) {
+        std::string& first = parts.front();
+        first = "_" + (dot == std::string::npos ? std::string() : first.substr(dot));
+    }
+    return parts;
+}
 
 std::vector<std::string> SafeMemberPath(std::string_view name) {
     std::vector<std::string> parts;

@@ -20,6 +20,16 @@ namespace vorn::scan {
 // with '_'). Never empty: a path of nothing but separators gives "_".
 std::vector<std::string> SafeMemberPath(std::string_view name);
 
+// `parts` made to fit in `room` units (UTF-16 units on Windows, bytes
+// natively; each part and the separator before it), since the module opens
+// a member by its path, which the system bounds (MAX_PATH on Windows). The
+// module's rule reads a path from its second-to-last dot on, so the folders
+// before the part that holds that dot are dropped first, then that part's
+// text before the dot becomes "_": what the rule reads is kept to the
+// character. Unchanged when it fits; still too long when what the rule
+// reads does not fit either (the module is then not given the member).
+std::vector<std::string> FitMemberPath(std::vector<std::string> parts, size_t room);
+
 // The last part of the member's own path (what a person sees as its name):
 // what follows its last separator.
 std::string_view MemberLeafName(std::string_view name);
