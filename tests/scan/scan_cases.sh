@@ -711,6 +711,21 @@ case_container_tools() {
     expect 1 "0	m.cab
 9	m.cab\\:docs/invoice.pdf.exe
 0	m.cab\\:docs/clean.exe" --format tsv --select ext,ep,bind,name m.cab
+    # Encrypted by 7-Zip, as people get them (on both targets: the tool runs
+    # here, the scanner on its target): never clean; the names are checked
+    # unless the headers are encrypted too.
+    (cd src && 7z a -bd -bso0 -pSECRET ../e.7z docs && 7z a -bd -bso0 -pSECRET -mhe=on ../h.7z docs &&
+        7z a -bd -bso0 -tzip -pSECRET ../c.zip docs &&
+        7z a -bd -bso0 -tzip -pSECRET -mem=AES256 ../a.zip docs) || fail "cannot make the encrypted archives"
+    local sealed="its bytes are encrypted; its name was checked"
+    for archive in e.7z c.zip a.zip; do
+        expect 1 "0	$archive
+-	$archive\\:docs/clean.exe	encrypted	$sealed
+1	$archive\\:docs/invoice.pdf.exe	encrypted	$sealed" --format tsv --select ext,ep,bind,name $archive
+    done
+    expect 2 "0	h.7z
+-	h.7z\\:\\*	encrypted	from here on: The archive header is encrypted, but currently not supported" \
+        --format tsv --select ext,ep,bind,name h.7z
     # An image stores its files as they are: its own bytes hold the bound one.
     expect 1 "12	m.iso
 0	m.iso\\:docs/clean.exe
