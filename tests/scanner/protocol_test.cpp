@@ -31,6 +31,9 @@ Request SampleRequest() {
     request.modulePath = u"a\\";
     request.modulePath += static_cast<char16_t>(0xD800);
     request.modulePath += u"b";
+    request.part.index = 2;
+    request.part.count = 3;
+    request.part.state = {1, 2, 3, -4, 5, 1};
     return request;
 }
 
@@ -55,6 +58,10 @@ TEST(ProtocolTest, MessagesComeBackAsTheyWent) {
     EXPECT_EQ(back->sequence, 42u);
     EXPECT_EQ(back->nativePath, request.nativePath);
     EXPECT_EQ(back->modulePath, request.modulePath);
+    EXPECT_EQ(back->part.index, 2u);
+    EXPECT_EQ(back->part.count, 3u);
+    EXPECT_EQ(back->part.state, request.part.state);
+    EXPECT_EQ(back->part.state.modified, -4);
 
     Hello hello;
     hello.start.ok = false;
@@ -134,13 +141,20 @@ TEST(ProtocolTest, AMessageOfAnotherKindOrWithUnknownValuesIsRefused) {
     EXPECT_FALSE(KindOf(""));
     EXPECT_FALSE(KindOf("\x09"));
 
-    // The reason byte follows the sequence (8), the bits (4) and the flag (1).
+    // The reason byte follows the sequence (8), the spread part (48), the
+    // bits (4) and the flag (1).
+    constexpr size_t kBits = 1 + 8 + 48;
     std::string unknownReason = outcome;
-    unknownReason[1 + 8 + 4 + 1] = static_cast<char>(static_cast<int>(kLastReason) + 1);
+    unknownReason[kBits + 4 + 1] = static_cast<char>(static_cast<int>(kLastReason) + 1);
     EXPECT_FALSE(DecodeOutcome(unknownReason));
     std::string badFlag = outcome;
-    badFlag[1 + 8 + 4] = 2;
+    badFlag[kBits + 4] = 2;
     EXPECT_FALSE(DecodeOutcome(badFlag));
+    // A part's index past its count.
+    std::string badPart = outcome;
+    badPart[1 + 8] = 3;
+    badPart[1 + 8 + 4] = 2;
+    EXPECT_FALSE(DecodeOutcome(badPart));
 }
 
 TEST(ProtocolTest, ACountBeyondTheBodyIsRefusedWithoutAllocatingIt) {
@@ -151,7 +165,8 @@ TEST(ProtocolTest, ACountBeyondTheBodyIsRefusedWithoutAllocatingIt) {
     EXPECT_FALSE(DecodeOutcome(body));
     Request request;
     std::string units = BodyOf(EncodeRequest(request));
-    units.replace(units.size() - 4, 4, "\xff\xff\xff\xff");
+    // (Before the spread part, 48 bytes at the end.)
+    units.replace(units.size() - 48 - 4, 4, "\xff\xff\xff\xff");
     EXPECT_FALSE(DecodeRequest(units));
 }
 

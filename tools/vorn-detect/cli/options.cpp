@@ -283,6 +283,18 @@ const OptionSpec kOptions[] = {
          }
          return Act::kGoOn;
      }},
+    {"--container-spread", nullptr, "--container-spread B", true,
+     "a zip of at least B bytes is read by several workers at once,\n"
+     "each unpacking a part of its members (K, M, G; 0: every zip;\n"
+     "default 64M; -j 1: none)",
+     [](ParseState& state, const std::string&, const std::string& value, std::string& error) {
+         if (value == "0") {
+             state.options.spreadFrom = 0;
+         } else if (!ParseBytes(value, state.options.spreadFrom)) {
+             return Fail(error, "--container-spread takes a size such as 64M, or 0: " + value);
+         }
+         return Act::kGoOn;
+     }},
     {"--in-process", nullptr, "--in-process", false,
      "examine in vorn-detect's own process, one file at a time", SetFlag<&Options::inProcess>},
     {"--label", nullptr, "--label TEXT", true,

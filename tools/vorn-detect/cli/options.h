@@ -38,6 +38,7 @@ struct Options {
     bool progress = false;          // show progress even when stderr is not a terminal
     bool containers = true;         // open containers (--no-containers: files like any other)
     ContainerLimits limits;
+    uint64_t spreadFrom = 64ull << 20;  // a zip this large is read by several workers
     std::vector<Operand> operands;
 };
 

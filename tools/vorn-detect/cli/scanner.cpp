@@ -91,6 +91,7 @@ ExamineSettings ExamineSettingsOf(const Options& options) {
                           : open              ? ContainerMode::kOpen
                                               : ContainerMode::kShut;
     settings.limits = options.limits;
+    settings.spreadFrom = options.spreadFrom;
     // A container ends at its own time limit before the worker's runs out.
     if (options.timeoutSeconds > 0) {
         const uint32_t within = options.timeoutSeconds > 1 ? options.timeoutSeconds * 4 / 5 : 1;
@@ -101,7 +102,7 @@ ExamineSettings ExamineSettingsOf(const Options& options) {
 
 std::unique_ptr<Executor> MakeExecutor(const Options& options, const fs::path& module,
                                        const std::string& shownModule, const NativePath& scratch) {
-    const ExamineSettings examine = ExamineSettingsOf(options);
+    ExamineSettings examine = ExamineSettingsOf(options);
     if (options.inProcess) {
         return std::make_unique<InProcessExecutor>(module, shownModule, examine);
     }
@@ -110,6 +111,8 @@ std::unique_ptr<Executor> MakeExecutor(const Options& options, const fs::path& m
         jobs = std::thread::hardware_concurrency();
         jobs = jobs == 0 ? 1 : jobs;
     }
+    // A large zip is read by as many workers as the scan has.
+    examine.spread = jobs;
     const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::seconds(options.timeoutSeconds));
     std::vector<std::string> arguments = WorkerArguments({DisplayOf(module.native()), examine});

@@ -290,8 +290,10 @@ struct RatioWatch {
     uint64_t unpacked = 0;
 };
 
+// `shared`: the total size is this part's share, the container being read
+// in parts.
 Unpacked Unpack(archive* reader, MemberFile& file, const ContainerLimits& limits,
-                ContainerBudget& budget, RatioWatch& ratio) {
+                ContainerBudget& budget, RatioWatch& ratio, bool shared) {
     Unpacked result;
     std::vector<char> buffer(kChunk);
     uint64_t written = 0;
@@ -321,7 +323,9 @@ Unpacked Unpack(archive* reader, MemberFile& file, const ContainerLimits& limits
         if (budget.bytes > limits.totalBytes) {
             result = {Reason::kLimit,
                       "the members unpack to more than " + std::to_string(limits.totalBytes) +
-                          " bytes in all (--container-total-size)",
+                          (shared ? " bytes in all (its share of --container-total-size, the "
+                                    "container being read by several workers)"
+                                  : " bytes in all (--container-total-size)"),
                       "total-size"};
             result.fatal = true;
             return result;
@@ -354,9 +358,15 @@ Unpacked Unpack(archive* reader, MemberFile& file, const ContainerLimits& limits
 
 bool WalkContainer(const HeldFile& file, const std::string& leaf, ContainerMagic magic,
                    const NativePath& scratch, const std::string& folderLeaf,
-                   const ContainerLimits& limits, ContainerBudget& budget,
-                   const ExamineMemberFn& examine, ContainerReport& report) {
+                   const ContainerLimits& allLimits, ContainerBudget& budget,
+                   const ExamineMemberFn& examine, ContainerReport& report,
+                   const SpreadPart& part) {
     Utf8Names names;
+    // A part of the members: a share of the total size, and of the
+    // container's own size for the ratio.
+    ContainerLimits limits = allLimits;
+    const uint64_t shares = part.IsPart() ? part.count : 1;
+    limits.totalBytes = allLimits.totalBytes / shares;
     ArchiveReader reader(archive_read_new());
     if (!reader) {
         report.members.push_back(
@@ -374,13 +384,16 @@ bool WalkContainer(const HeldFile& file, const std::string& leaf, ContainerMagic
     std::string error;
     bool first = true;
     RatioWatch ratio;
-    ratio.containerBytes = std::max<uint64_t>(file.Size(), 1);
+    ratio.containerBytes = std::max<uint64_t>(file.Size() / shares, 1);
+    // The place of the next of its files among them.
+    uint64_t place = 0;
     for (;;) {
         const auto rest = [&](Reason reason, std::string message, std::string limit,
                               std::string next) {
             report.members.push_back(
                 NotExamined(std::move(next), reason, std::move(message), std::move(limit)));
             report.members.back().rest = true;
+            report.members.back().place = place;
             report.Count(report.members.back().outcome);
         };
         if (std::chrono::steady_clock::now() > budget.deadline) {
@@ -429,12 +442,21 @@ bool WalkContainer(const HeldFile& file, const std::string& leaf, ContainerMagic
             continue;  // folders, links, devices: no bytes of their own
         }
         const std::string name = raw ? StreamMemberName(leaf) : EntryName(reader.get(), entry);
+        // Every part reads every header, and stops at the same member; the
+        // part that member is in says so.
         if (budget.members >= limits.members) {
-            rest(Reason::kLimit,
-                 "more than " + std::to_string(limits.members) +
-                     " members (--container-members); this one and those after it",
-                 "members", name);
+            if (part.Holds(place)) {
+                rest(Reason::kLimit,
+                     "more than " + std::to_string(limits.members) +
+                         " members (--container-members); this one and those after it",
+                     "members", name);
+            }
             break;
+        }
+        const uint64_t here = place++;
+        if (!part.Holds(here)) {
+            ++budget.members;
+            continue;  // another part's: libarchive passes over its bytes
         }
         budget.recordBytes += name.size() + 512;
         if (budget.recordBytes > kMaxRecordBytes) {
@@ -442,6 +464,7 @@ bool WalkContainer(const HeldFile& file, const std::string& leaf, ContainerMagic
                  "the records of its members would not fit in one worker's answer; this one "
                  "and those after it",
                  "members", name);
+            report.members.back().place = here;
             break;
         }
         ++budget.members;
@@ -450,6 +473,7 @@ bool WalkContainer(const HeldFile& file, const std::string& leaf, ContainerMagic
         const NativePath would = folder.PathOf(parts);
         ContainerMember member;
         member.name = name;
+        member.place = here;
         const auto nameOnly = [&](Reason reason, std::string message, std::string limit) {
             names.Outside([&] { examine({name, would, false}, member); });
             member.outcome.reason = reason;
@@ -465,7 +489,8 @@ bool WalkContainer(const HeldFile& file, const std::string& leaf, ContainerMagic
             if (!out.IsOpen()) {
                 nameOnly(Reason::kOpenFailed, error, {});
             } else {
-                const Unpacked unpacked = Unpack(reader.get(), out, limits, budget, ratio);
+                const Unpacked unpacked =
+                    Unpack(reader.get(), out, limits, budget, ratio, part.IsPart());
                 out.Close();
                 if (unpacked.reason == Reason::kNone) {
                     names.Outside([&] { examine({name, path, true}, member); });

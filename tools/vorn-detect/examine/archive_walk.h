@@ -47,10 +47,13 @@ constexpr uint64_t kMaxRecordBytes = 32u << 20;
 // `leaf`), laying its members out in a new folder `scratch`/`folderLeaf`: the
 // bytes of the file the module examined, through its hold. False when
 // it is no container libarchive reads and `magic` was weak (it was no
-// container after all); otherwise true with `report` filled.
+// container after all); otherwise true with `report` filled. With a `part`,
+// only that part's members are read (and the others passed over), within
+// its share of the total size.
 bool WalkContainer(const HeldFile& file, const std::string& leaf, ContainerMagic magic,
                    const NativePath& scratch, const std::string& folderLeaf,
                    const ContainerLimits& limits, ContainerBudget& budget,
-                   const ExamineMemberFn& examine, ContainerReport& report);
+                   const ExamineMemberFn& examine, ContainerReport& report,
+                   const SpreadPart& part = {});
 
 }  // namespace vorn::scan

@@ -189,7 +189,10 @@ Outcome WithNameFinding(const std::u16string& modulePath, Outcome outcome) {
 }
 
 Outcome Examiner::Examine(const NativePath& native, const std::u16string& modulePath,
-                          bool followLink) {
+                          bool followLink, const SpreadPart& part, SpreadPart* ask) {
+    if (part.IsPart()) {
+        return ExaminePart(native, modulePath, part);
+    }
     ContainerMagic magic = ContainerMagic::kNone;
     HeldFile held;
     Outcome outcome =
@@ -197,6 +200,12 @@ Outcome Examiner::Examine(const NativePath& native, const std::u16string& module
                     m_settings.containers != ContainerMode::kOff ? &magic : nullptr, followLink);
     if ((m_settings.selection & kNameBit) != 0) {
         outcome = WithNameFinding(modulePath, std::move(outcome));
+    }
+    if (magic != ContainerMagic::kNone && ask != nullptr) {
+        if (const uint32_t parts = SpreadPartsOf(held); parts > 1 && held.State(ask->state)) {
+            ask->count = parts;
+            return outcome;
+        }
     }
     if (magic != ContainerMagic::kNone) {
         ContainerBudget budget;

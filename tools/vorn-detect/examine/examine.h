@@ -33,6 +33,10 @@ struct ExamineSettings {
     ContainerMode containers = ContainerMode::kOff;
     ContainerLimits limits = {};
     NativePath scratch = {};
+    // A zip of at least `spreadFrom` bytes is read by up to `spread` workers
+    // at once (1: by the one that examined it).
+    uint32_t spread = 1;
+    uint64_t spreadFrom = 64ull << 20;
 };
 
 // `outcome` with the finding of the file's name (bit 16) added when the name
@@ -56,8 +60,11 @@ class Examiner {
     // is to be given it.
     // `followLink`: false for a name found below a folder, which is examined
     // only if it is no link.
+    // With `ask`, a container to be read in parts is not opened: `ask` says
+    // in how many (its count 0 otherwise). With a `part`, only that part of
+    // the container's members is read, and the outcome holds nothing else.
     Outcome Examine(const NativePath& native, const std::u16string& modulePath,
-                    bool followLink = true);
+                    bool followLink = true, const SpreadPart& part = {}, SpreadPart* ask = nullptr);
 
   private:
     // The module's checks of the file, without the name, held in `held`
@@ -70,7 +77,12 @@ class Examiner {
     // `held`: `outcome` is the container's own, `depth` its depth (1 for a
     // file on disk).
     void ExamineContainer(const HeldFile& held, const std::string& leaf, ContainerMagic magic,
-                          uint32_t depth, ContainerBudget& budget, Outcome& outcome);
+                          uint32_t depth, ContainerBudget& budget, Outcome& outcome,
+                          const SpreadPart& part = {});
+    // Whether the container held is to be read in parts, and in how many.
+    uint32_t SpreadPartsOf(const HeldFile& held) const;
+    Outcome ExaminePart(const NativePath& native, const std::u16string& modulePath,
+                        const SpreadPart& part);
     void ExamineMember(const LaidOutMember& member, uint32_t depth, ContainerBudget& budget,
                        ContainerMember& into);
     IconState IconStateWithoutLines(std::string& message) const;

@@ -4,6 +4,8 @@
 // elsewhere (--in-process, a Windows scanner built without libarchive) a
 // container is recognised and said to be shut, never reported as clean.
 
+#include <algorithm>
+#include <chrono>
 #include <optional>
 
 #include "evidence/file_evidence.h"
@@ -38,8 +40,55 @@ void MarkShut(Outcome& outcome) {
 
 }  // namespace
 
+// A zip's members can each be found by its own offset, so a part's worker
+// passes over the others without unpacking them; other formats are read in
+// one stream (a solid 7z, a compressed tar) and are not spread.
+constexpr char kZipHeader[4] = {'P', 'K', 3, 4};
+// No fewer bytes of the container for each part.
+constexpr uint64_t kBytesPerPart = 16ull << 20;
+
+uint32_t Examiner::SpreadPartsOf(const HeldFile& held) const {
+#if defined(VORN_HAVE_LIBARCHIVE)
+    char first[4] = {};
+    if (m_settings.spread < 2 || m_settings.containers != ContainerMode::kOpen ||
+        m_settings.scratch.empty() || held.Size() < m_settings.spreadFrom ||
+        held.ReadAt(0, first, sizeof first) != sizeof first ||
+        !std::equal(first, first + 4, kZipHeader)) {
+        return 1;
+    }
+    const uint64_t parts = std::max<uint64_t>(2, held.Size() / kBytesPerPart);
+    return static_cast<uint32_t>(std::min<uint64_t>(parts, m_settings.spread));
+#else
+    (void)held;
+    return 1;
+#endif
+}
+
+Outcome Examiner::ExaminePart(const NativePath& native, const std::u16string& modulePath,
+                              const SpreadPart& part) {
+    HeldFile held;
+    std::string message;
+    const Reason reason = held.Open(native, message);
+    if (reason != Reason::kNone) {
+        return Outcome::NotExamined(reason, message);
+    }
+    FileState now;
+    if (!held.State(now) || now != part.state) {
+        return Outcome::NotExamined(Reason::kChanged,
+                                    "it changed while workers read the parts of its members");
+    }
+    Outcome outcome;
+    ContainerBudget budget;
+    budget.deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(m_settings.limits.seconds);
+    ExamineContainer(held, Utf16ToUtf8(std::u16string(LastPathComponent(modulePath))),
+                     ContainerMagic::kStrong, 1, budget, outcome, part);
+    return outcome;
+}
+
 void Examiner::ExamineContainer(const HeldFile& held, const std::string& leaf, ContainerMagic magic,
-                                uint32_t depth, ContainerBudget& budget, Outcome& outcome) {
+                                uint32_t depth, ContainerBudget& budget, Outcome& outcome,
+                                const SpreadPart& part) {
 #if defined(VORN_HAVE_LIBARCHIVE)
     if (m_settings.containers != ContainerMode::kOpen || m_settings.scratch.empty()) {
         MarkShut(outcome);
@@ -63,7 +112,7 @@ void Examiner::ExamineContainer(const HeldFile& held, const std::string& leaf, C
             AddressSpaceBoundFor(m_settings.limits.addressSpace, m_settings.limits.memberBytes));
     }
     if (!WalkContainer(held, leaf, magic, m_settings.scratch, "c" + std::to_string(depth),
-                       m_settings.limits, budget, examine, *report)) {
+                       m_settings.limits, budget, examine, *report, part)) {
         return;
     }
     outcome.container = std::move(report);
@@ -79,6 +128,7 @@ void Examiner::ExamineContainer(const HeldFile& held, const std::string& leaf, C
     }
 #else
     (void)held;
+    (void)part;
     (void)leaf;
     (void)magic;
     (void)depth;

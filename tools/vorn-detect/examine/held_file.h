@@ -10,27 +10,13 @@
 
 #include "model/native_path.h"
 #include "model/outcome.h"
+#include "model/spread.h"
 
 namespace vorn::scan {
 
 // Why a file whose size says 0 but that holds bytes is not examined.
 constexpr const char* kHoldsBytesBeyondItsSize =
     "its size is 0, yet it holds bytes (as the files of /proc do)";
-
-// What is compared before and after the examination.
-struct FileState {
-    uint64_t volume = 0;
-    uint64_t index = 0;
-    uint64_t size = 0;
-    int64_t modified = 0;  // in the system's units
-    int64_t changed = 0;   // status change (0 where there is none)
-    uint64_t links = 1;    // names the file has; 0 once deleted (not compared)
-    bool operator==(const FileState& other) const {
-        return volume == other.volume && index == other.index && size == other.size &&
-               modified == other.modified && changed == other.changed;
-    }
-    bool operator!=(const FileState& other) const { return !(*this == other); }
-};
 
 class HeldFile {
   public:

@@ -24,6 +24,10 @@ struct ContainerMember {
     // "total-size", "ratio", "time", "memory").
     std::string limit;
     Outcome outcome;
+    // Its place among the container's files (the regular files, in the
+    // container's order): what orders the records of a container read in
+    // parts.
+    uint64_t place = 0;
 };
 
 struct ContainerReport {

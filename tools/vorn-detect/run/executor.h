@@ -12,6 +12,7 @@
 #include "model/examiner_start.h"
 #include "model/native_path.h"
 #include "model/outcome.h"
+#include "model/spread.h"
 
 namespace vorn::scan {
 
@@ -21,6 +22,10 @@ struct Job {
     std::u16string modulePath;
     bool followLink = true;         // see Candidate
     unsigned unblamedFailures = 0;  // workers lost, between files, while it waited
+    // A part of a container read in parts (see model/spread.h), and the
+    // container it is of (an executor's own key).
+    SpreadPart part{};
+    uint64_t spreadOf = 0;
 };
 
 // Receives each job's outcome, once, on any of the executor's threads.

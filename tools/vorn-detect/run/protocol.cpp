@@ -270,8 +270,8 @@ bool ReadEvidence(Reader& reader, size_t bodySize, Evidence& evidence) {
 // them is encoded as it always was), as a byte 1 and the report; after a
 // member's outcome always, as a byte 0 or 1 and then the report. The report:
 // the format, the three counts, the number of members and each member (its
-// name, a byte of flags: 1 rest, 2 a limit's name follows, and its outcome
-// without the sequence).
+// name, its place, a byte of flags: 1 rest, 2 a limit's name follows, and
+// its outcome without the sequence).
 constexpr uint32_t kMaxNesting = 64;
 
 void WriteOutcomeBody(Writer& writer, const Outcome& outcome, bool last);
@@ -284,6 +284,7 @@ void WriteContainer(Writer& writer, const ContainerReport& report) {
     writer.U32(static_cast<uint32_t>(report.members.size()));
     for (const ContainerMember& member : report.members) {
         writer.Bytes(member.name);
+        writer.U64(member.place);
         writer.U8(static_cast<uint8_t>((member.rest ? 1 : 0) | (member.limit.empty() ? 0 : 2)));
         if (!member.limit.empty()) {
             writer.Bytes(member.limit);
@@ -323,13 +324,14 @@ bool ReadContainer(Reader& reader, size_t bodySize, uint32_t nesting, ContainerR
     report.flagged = reader.U64();
     report.notExamined = reader.U64();
     const uint32_t count = reader.U32();
-    // Each member takes at least 20 bytes.
-    if (!reader.Ok() || count > bodySize / 20) {
+    // Each member takes at least 28 bytes.
+    if (!reader.Ok() || count > bodySize / 28) {
         return false;
     }
     for (uint32_t i = 0; i < count && reader.Ok(); ++i) {
         ContainerMember member;
         member.name = reader.Bytes();
+        member.place = reader.U64();
         const uint8_t flags = reader.U8();
         if ((flags & ~3) != 0) {
             return false;
@@ -388,6 +390,28 @@ bool ReadOutcomeBody(Reader& reader, size_t bodySize, uint32_t nesting, bool las
     return ReadContainer(reader, bodySize, nesting, *outcome.container);
 }
 
+// A spread part: its index and count, and the container's state.
+void WritePart(Writer& writer, const SpreadPart& part) {
+    writer.U32(part.index);
+    writer.U32(part.count);
+    writer.U64(part.state.volume);
+    writer.U64(part.state.index);
+    writer.U64(part.state.size);
+    writer.U64(static_cast<uint64_t>(part.state.modified));
+    writer.U64(static_cast<uint64_t>(part.state.changed));
+}
+
+bool ReadPart(Reader& reader, SpreadPart& part) {
+    part.index = reader.U32();
+    part.count = reader.U32();
+    part.state.volume = reader.U64();
+    part.state.index = reader.U64();
+    part.state.size = reader.U64();
+    part.state.modified = static_cast<int64_t>(reader.U64());
+    part.state.changed = static_cast<int64_t>(reader.U64());
+    return reader.Ok() && (part.count == 0 ? part.index == 0 : part.index < part.count);
+}
+
 bool StartsAs(Reader& reader, Kind kind) {
     return reader.U8() == static_cast<uint8_t>(kind) && reader.Ok();
 }
@@ -416,6 +440,7 @@ std::string EncodeRequest(const Request& request) {
     writer.Bytes(request.nativePath);
     writer.Units(request.modulePath);
     writer.U8(request.followLink ? 1 : 0);
+    WritePart(writer, request.part);
     return writer.Finish();
 }
 
@@ -423,6 +448,7 @@ std::string EncodeOutcome(const OutcomeMessage& message) {
     const Outcome& outcome = message.outcome;
     Writer writer(Kind::kOutcome);
     writer.U64(message.sequence);
+    WritePart(writer, message.spread);
     WriteOutcomeBody(writer, outcome, true);
     return writer.Finish();
 }
@@ -497,7 +523,7 @@ std::optional<Request> DecodeRequest(std::string_view body) {
     request.modulePath = reader.Units();
     const uint8_t followLink = reader.U8();
     request.followLink = followLink == 1;
-    if (followLink > 1 || !reader.AtEnd()) {
+    if (followLink > 1 || !ReadPart(reader, request.part) || !reader.AtEnd()) {
         return std::nullopt;
     }
     return request;
@@ -511,7 +537,8 @@ std::optional<OutcomeMessage> DecodeOutcome(std::string_view body) {
     OutcomeMessage message;
     Outcome& outcome = message.outcome;
     message.sequence = reader.U64();
-    if (!ReadOutcomeBody(reader, body.size(), 0, true, outcome) || !reader.AtEnd()) {
+    if (!ReadPart(reader, message.spread) ||
+        !ReadOutcomeBody(reader, body.size(), 0, true, outcome) || !reader.AtEnd()) {
         return std::nullopt;
     }
     return message;

@@ -15,6 +15,7 @@
 
 #include "model/examiner_start.h"
 #include "model/outcome.h"
+#include "model/spread.h"
 
 namespace vorn::scan::protocol {
 
@@ -32,10 +33,14 @@ struct Request {
     std::string nativePath;  // the path's bytes in the system's form (UTF-16LE on Windows)
     std::u16string modulePath;
     bool followLink = true;  // the file may be reached through a link
+    SpreadPart part;         // a part of a container's members only
 };
 
 struct OutcomeMessage {
     uint64_t sequence = 0;
+    // The worker asks for the container to be read in parts: the outcome is
+    // then the file's own, without its members.
+    SpreadPart spread;
     Outcome outcome;
 };
 

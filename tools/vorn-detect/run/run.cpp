@@ -100,8 +100,12 @@ RunResult Run(const ExamineSettings& settings, CandidateSource& source, Executor
         if (!candidate.examine) {
             window.Complete(sequence, std::move(candidate.outcome));
         } else {
-            batch.push_back({sequence, std::move(candidate.native), std::move(candidate.modulePath),
-                             candidate.followLink});
+            Job job;
+            job.sequence = sequence;
+            job.native = std::move(candidate.native);
+            job.modulePath = std::move(candidate.modulePath);
+            job.followLink = candidate.followLink;
+            batch.push_back(std::move(job));
             if (batch.size() >= batchSize) {
                 executor.Submit(batch);
             }

@@ -40,8 +40,9 @@ int RunWorker(WorkerEnds& ends, const std::filesystem::path& modulePath,
         protocol::OutcomeMessage answer;
         answer.sequence = request->sequence;
         ends.mark.Set(ExaminingMark::For(request->sequence));
-        answer.outcome = examiner.Examine(PathOfNativeBytes(request->nativePath),
-                                          request->modulePath, request->followLink);
+        answer.outcome =
+            examiner.Examine(PathOfNativeBytes(request->nativePath), request->modulePath,
+                             request->followLink, request->part, &answer.spread);
         ends.mark.Set(0);
         answers += protocol::EncodeOutcomeToSend(answer);
         ++unsent;

@@ -1,6 +1,7 @@
 #include "run/worker_command.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 
 #include "run/worker.h"
@@ -54,6 +55,27 @@ std::string LimitsValue(const ContainerLimits& limits) {
            std::to_string(limits.memberBytes) + "," + std::to_string(limits.totalBytes) + "," +
            std::to_string(limits.ratio) + "," + std::to_string(limits.seconds) + "," +
            std::to_string(limits.addressSpace);
+}
+
+// "parts,from": see ExamineSettings.
+bool ParseSpread(const std::string& text, ExamineSettings& settings) {
+    const size_t comma = text.find(',');
+    if (comma == std::string::npos) {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long parts = std::strtoull(text.c_str(), &end, 10);
+    if (end != text.c_str() + comma || errno != 0 || parts == 0 || parts > UINT32_MAX) {
+        return false;
+    }
+    const unsigned long long from = std::strtoull(text.c_str() + comma + 1, &end, 10);
+    if (comma + 1 == text.size() || *end != '\0' || errno != 0) {
+        return false;
+    }
+    settings.spread = static_cast<uint32_t>(parts);
+    settings.spreadFrom = from;
+    return true;
 }
 
 bool ParseLimits(const std::string& text, ContainerLimits& limits) {
@@ -115,6 +137,10 @@ bool ParseSettings(const std::vector<std::string>& args, size_t at, WorkerSettin
             if (!ParseLimits(args[++at], settings.examine.limits)) {
                 return false;
             }
+        } else if (arg == "--spread" && at + 1 < args.size()) {
+            if (!ParseSpread(args[++at], settings.examine)) {
+                return false;
+            }
         } else if (arg == "--scratch" && at + 1 < args.size()) {
             if (!PathFromGiven(args[++at], false, settings.examine.scratch)) {
                 return false;
@@ -141,6 +167,9 @@ std::vector<std::string> WorkerArguments(const WorkerSettings& settings) {
     arguments.push_back(kModeNames[static_cast<uint8_t>(settings.examine.containers)]);
     arguments.push_back("--container-limits");
     arguments.push_back(LimitsValue(settings.examine.limits));
+    arguments.push_back("--spread");
+    arguments.push_back(std::to_string(settings.examine.spread) + "," +
+                        std::to_string(settings.examine.spreadFrom));
     if (!settings.examine.scratch.empty()) {
         arguments.push_back("--scratch");
         arguments.push_back(DisplayOf(settings.examine.scratch));

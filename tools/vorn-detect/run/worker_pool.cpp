@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "run/protocol.h"
+#include "run/spread_merge.h"
 #include "run/worker_process.h"
 #include "system/names.h"
 
@@ -18,6 +19,10 @@ constexpr size_t kInFlight = 32;
 constexpr size_t kInFlightBytes = 32 * 1024;
 // Files handed to the pool at once.
 constexpr size_t kSubmitBatch = 16;
+// The sequences of the parts of containers, which only the pool and its
+// workers see: far from the run's own, and so are the marks they give
+// (ExaminingMark::For), by which a failed worker's file is found.
+constexpr uint64_t kFirstPart = 0x7FFFFFFFull * (1ull << 32) + (0x7FFFFFFFull - (1ull << 24));
 
 }  // namespace
 
@@ -35,6 +40,7 @@ WorkerPool::WorkerPool(unsigned count, WorkerLauncher launch, std::chrono::milli
     : m_count(count == 0 ? 1 : count),
       m_launch(std::move(launch)),
       m_timeout(timeout),
+      m_nextPart(kFirstPart),
       m_startThread([](std::function<void()> body) { return std::thread(std::move(body)); }) {
     m_shortfall.wanted = m_count;
 }
@@ -88,7 +94,60 @@ size_t WorkerPool::BatchSize() const {
 }
 
 void WorkerPool::Failed(const Job& job, WorkerFailure failure) {
-    m_complete(job, Outcome::WorkerFailed(std::move(failure)));
+    Deliver(job, Outcome::WorkerFailed(std::move(failure)));
+}
+
+void WorkerPool::Deliver(const Job& job, Outcome outcome, const SpreadPart& ask) {
+    if (job.part.IsPart()) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const auto spread = m_spreads.find(job.spreadOf);
+        if (spread == m_spreads.end() || job.part.index >= spread->second.parts.size()) {
+            return;
+        }
+        spread->second.parts[job.part.index] = std::move(outcome);
+        if (--spread->second.left > 0) {
+            return;
+        }
+        Spread done = std::move(spread->second);
+        m_spreads.erase(spread);
+        const bool none = m_spreads.empty();
+        lock.unlock();
+        if (none) {
+            m_jobsChanged.notify_all();  // channels waiting for the end may end
+        }
+        MergeParts(done.outcome, done.parts);
+        m_complete(done.job, std::move(done.outcome));
+        return;
+    }
+    if (ask.count < 2) {
+        m_complete(job, std::move(outcome));
+        return;
+    }
+    std::vector<Job> parts;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stopping) {
+            return;
+        }
+        const uint64_t key = m_nextPart;
+        Spread& spread = m_spreads[key];
+        spread.job = job;
+        spread.outcome = std::move(outcome);
+        spread.parts.resize(ask.count);
+        spread.left = ask.count;
+        for (uint32_t index = 0; index < ask.count; ++index) {
+            Job part;
+            part.sequence = m_nextPart++;
+            part.native = job.native;
+            part.modulePath = job.modulePath;
+            part.followLink = job.followLink;
+            part.part = ask;
+            part.part.index = index;
+            part.spreadOf = key;
+            parts.push_back(std::move(part));
+        }
+    }
+    Enqueue(parts, true);
 }
 
 WorkerPool::~WorkerPool() {
@@ -201,21 +260,41 @@ bool WorkerPool::Start(CompleteFn complete, ExaminerStart& start) {
 }
 
 void WorkerPool::Submit(std::vector<Job>& jobs) {
+    Enqueue(jobs, false);
+}
+
+void WorkerPool::Enqueue(std::vector<Job>& jobs, bool first) {
     if (jobs.empty()) {
         return;
     }
     std::unique_lock<std::mutex> lock(m_mutex);
-    for (Job& job : jobs) {
-        m_jobs.push_back(std::move(job));
+    if (first) {
+        for (auto job = jobs.rbegin(); job != jobs.rend(); ++job) {
+            m_jobs.push_front(std::move(*job));
+        }
+    } else {
+        for (Job& job : jobs) {
+            m_jobs.push_back(std::move(job));
+        }
     }
-    jobs.clear();
     // Another worker when every one is busy, or when more files wait than
     // the waiting channels can hold (one woken may not have run yet), and the
     // count allows it. A channel whose worker could not start has handed its
-    // files on and ended: its slot is free for the next try.
-    DropEndedChannels();
-    const bool busy = m_idle == 0 || m_jobs.size() > static_cast<size_t>(m_idle) * kInFlight;
-    if (busy && m_serving < m_count && !m_stopping) {
+    // files on and ended: its slot is free for the next try (dropped by the
+    // run's thread only: Finish may be joining the channels meanwhile).
+    // The parts of a container get a channel each where the count allows:
+    // they are few, and each is long.
+    if (!first) {
+        DropEndedChannels();
+    }
+    const size_t wanted = first ? jobs.size() : 1;
+    jobs.clear();
+    for (size_t started = 0; started < wanted; ++started) {
+        const bool busy = m_idle <= (first ? started : 0) ||
+                          m_jobs.size() > static_cast<size_t>(m_idle) * kInFlight;
+        if (!busy || m_serving >= m_count || m_stopping) {
+            break;
+        }
         auto channel = std::make_unique<Channel>();
         Channel& added = *channel;
         std::string error;
@@ -229,6 +308,7 @@ void WorkerPool::Submit(std::vector<Job>& jobs) {
             failure.kind = WorkerStartFailure::Kind::kSpawn;
             failure.text = error;
             CountStart(failure);
+            break;
         }
     }
     // A channel with files in flight looks for more by itself; of those that
@@ -236,7 +316,9 @@ void WorkerPool::Submit(std::vector<Job>& jobs) {
     // them all costs more than the files: most would find nothing).
     const bool someoneWaits = m_idle > 0;
     lock.unlock();
-    if (someoneWaits) {
+    if (someoneWaits && first) {
+        m_jobsChanged.notify_all();
+    } else if (someoneWaits) {
         m_jobsChanged.notify_one();
     }
 }
@@ -245,11 +327,13 @@ bool WorkerPool::TakeJob(Job& job, bool wait) {
     std::unique_lock<std::mutex> lock(m_mutex);
     if (wait) {
         ++m_idle;
-        m_jobsChanged.wait(
-            lock, [&] { return m_stopping || (m_closed && m_starting == 0) || !m_jobs.empty(); });
+        m_jobsChanged.wait(lock, [&] {
+            return m_stopping || (m_closed && m_starting == 0 && m_spreads.empty()) ||
+                   !m_jobs.empty();
+        });
         --m_idle;
     }
-    if (m_stopping || m_jobs.empty()) {
+    if (m_stopping || m_jobs.empty() || (!wait && m_jobs.front().part.IsPart())) {
         return false;
     }
     job = std::move(m_jobs.front());
@@ -356,8 +440,13 @@ bool WorkerPool::ServeJobs(Channel& channel) {
             request.nativePath = NativeBytesOf(job.native);
             request.modulePath = job.modulePath;
             request.followLink = job.followLink;
+            request.part = job.part;
             frames += protocol::EncodeRequest(request);
+            const bool part = job.part.IsPart();
             sent.push_back(std::move(job));
+            if (part) {
+                break;  // a part alone: the others go to other workers
+            }
         }
         if (sent.empty()) {
             return false;
@@ -377,7 +466,7 @@ bool WorkerPool::ServeJobs(Channel& channel) {
                 ReplaceFailedWorker(channel, sent, pending, answer.has_value());
                 break;
             }
-            m_complete(sent.front(), std::move(answer->outcome));
+            Deliver(sent.front(), std::move(answer->outcome), answer->spread);
             sent.pop_front();
         } while (!sent.empty() && channel.worker->HasFrameBuffered());
     }
@@ -464,15 +553,22 @@ void WorkerPool::Finish() {
     }
     m_jobsChanged.notify_all();
     m_watchWakes.notify_all();
-    std::vector<Channel*> channels;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        for (const std::unique_ptr<Channel>& channel : m_channels) {
-            channels.push_back(channel.get());
+    // Until none is left: the parts of a container start channels of their
+    // own meanwhile.
+    for (;;) {
+        std::vector<Channel*> channels;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (const std::unique_ptr<Channel>& channel : m_channels) {
+                if (channel->thread.joinable()) {
+                    channels.push_back(channel.get());
+                }
+            }
         }
-    }
-    for (Channel* channel : channels) {
-        if (channel->thread.joinable()) {
+        if (channels.empty()) {
+            break;
+        }
+        for (Channel* channel : channels) {
             channel->thread.join();
         }
     }

@@ -13,6 +13,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -61,6 +62,13 @@ class WorkerPool : public Executor {
   private:
     // The record of a file no worker could examine.
     void Failed(const Job& job, WorkerFailure failure);
+    // A job's outcome: to the run, or, for a container its worker asks to
+    // read in parts, its parts to the queue first, and, for a part, to its
+    // container's outcome, which goes to the run with its last part.
+    void Deliver(const Job& job, Outcome outcome, const SpreadPart& ask = {});
+    // Puts `jobs` into the queue (first when `first`) and starts channels
+    // for them as the count allows.
+    void Enqueue(std::vector<Job>& jobs, bool first);
 
     struct Channel {
         std::unique_ptr<WorkerConnection> worker;
@@ -87,7 +95,9 @@ class WorkerPool : public Executor {
     void ReplaceFailedWorker(Channel& channel, std::deque<Job>& sent, std::deque<Job>& pending,
                              bool misanswered);
     // The next job; waits for one when `wait`, else answers false at once.
-    // False after a wait: the channel ends.
+    // False after a wait: the channel ends. A part of a container is taken
+    // only by a channel with nothing else in flight (`wait`), so that the
+    // parts go to as many workers as there are.
     bool TakeJob(Job& job, bool wait);
     // Gives the jobs back to the queue, first, when another channel goes
     // on, which is then to examine them: true, and this channel ends.
@@ -111,6 +121,17 @@ class WorkerPool : public Executor {
     std::condition_variable m_jobsChanged;  // for the channel threads
     std::condition_variable m_watchWakes;   // for the watchdog
     std::deque<Job> m_jobs;
+    // The containers being read in parts, by their key: the job and the
+    // file's own outcome, the parts' outcomes, how many are still out. While
+    // one is, no channel ends for want of files.
+    struct Spread {
+        Job job;
+        Outcome outcome;
+        std::vector<Outcome> parts;
+        size_t left = 0;
+    };
+    std::map<uint64_t, Spread> m_spreads;
+    uint64_t m_nextPart;
     bool m_closed = false;
     bool m_stopping = false;
     unsigned m_idle = 0;     // channel threads waiting for a job
