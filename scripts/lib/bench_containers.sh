@@ -105,12 +105,15 @@ bench_containers() {
     unpacked=$(unpacked_mb "$dir/big.zip")
     local raised
     vorn=$(best_ms native_scan "$dir/big.zip") || return 1
+    one=$(best_ms native_scan -j 1 "$dir/big.zip") || return 1
     clam=$(best_ms clam_scan "$dir/big.zip") || return 1
     raised=$(best_ms clam_scan_raised "$dir/big.zip") || return 1
     echo
     echo "One zip of Wine's executables, $members members, $packed MB packed, $unpacked MB unpacked, best of 3:"
-    container_row "vorn-detect, all four checks (one worker)" "$vorn" "$members" "$packed" "$unpacked" \
-        "$(ratio "$raised" "$vorn")x clamscan with raised limits"
+    container_row "vorn-detect, all four checks, default -j ($jobs), in parts" "$vorn" "$members" "$packed" \
+        "$unpacked" "$(ratio "$raised" "$vorn")x clamscan with raised limits"
+    container_row "vorn-detect, -j 1 (one worker)" "$one" "$members" "$packed" "$unpacked" \
+        "$(ratio "$raised" "$one")x clamscan with raised limits"
     container_row "clamscan, limits as vorn-detect's" "$raised" "$members" "$packed" "$unpacked"
     # With its defaults clamscan does not open a file past MaxFileSize
     # (100M) at all: it calls the zip clean unread.

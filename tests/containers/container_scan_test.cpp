@@ -124,8 +124,10 @@ class ContainerScanTest : public ::testing::Test {
         examine.selection = kNoIcon;
         examine.containers = ContainerMode::kOpen;
         examine.limits = limits;
+        examine.spread = m_spread;
+        examine.spreadFrom = 0;
         WorkerPool pool(
-            2,
+            std::max(2u, m_spread),
             ScratchWorkerLauncher(WorkerArguments({DisplayOf(Module().native()), examine}),
                                   scratch.Path()),
             std::chrono::milliseconds(60000));
@@ -144,6 +146,8 @@ class ContainerScanTest : public ::testing::Test {
 
     fs::path Module() const { return scan::ProgramDir() / DefaultModuleName(); }
 
+    // The workers a zip is read by at once (and at least two in the pool).
+    unsigned m_spread = 1;
     fs::path m_dir;
     NativePath m_scratch;
     Summary m_summary;
@@ -397,6 +401,65 @@ INSTANTIATE_TEST_SUITE_P(
                 {" 0", "first.pdf.exe 1", "bound.exe 8", "second.exe damaged"}},
         CutCase{"sevenzip", "7zip", "", {" 0", " ... damaged"}}),
     [](const ::testing::TestParamInfo<CutCase>& info) { return info.param.label; });
+
+// A zip read by several workers at once gives the records, in the order,
+// and the summary it gives read by one: its members, nested containers, the
+// rest past a limit or damage said once.
+struct SpreadCase {
+    const char* label;
+    std::string zip;
+    ContainerLimits limits;
+};
+
+void PrintTo(const SpreadCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class Spread : public ContainerScanTest, public ::testing::WithParamInterface<SpreadCase> {};
+
+TEST_P(Spread, GivesTheRecordsOfTheZipReadWhole) {
+    const SpreadCase& c = GetParam();
+    const std::vector<std::string> whole = Scan("mail.zip", c.zip, c.limits);
+    const Summary summary = m_summary;
+    for (unsigned parts : {2u, 3u}) {
+        m_spread = parts;
+        EXPECT_EQ(Scan("mail.zip", c.zip, c.limits), whole) << parts << " parts";
+        EXPECT_EQ(m_summary.flagged, summary.flagged);
+        EXPECT_EQ(m_summary.notExamined, summary.notExamined);
+        EXPECT_EQ(m_summary.members, summary.members);
+        EXPECT_EQ(m_records[0].outcome.container->examined,
+                  static_cast<uint64_t>(summary.members - summary.notExamined));
+    }
+}
+
+std::vector<ArchiveMember> MembersToSpread() {
+    const std::string inner = WriteArchive("zip", "", {{"docs/invoice.pdf.exe", BoundPe()}});
+    return {{"a.exe", CleanPe()}, {"b.pdf.exe", CleanPe()},           {"c/setup.exe", BoundPe()},
+            {"inner.zip", inner}, {"report\u202Efdp.exe", CleanPe()}, {"f.txt", "text"},
+            {"g.exe", CleanPe()}};
+}
+
+ContainerLimits MembersUpTo(uint64_t members) {
+    ContainerLimits limits;
+    limits.members = members;
+    return limits;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zips, Spread,
+    ::testing::Values(SpreadCase{"members", WriteArchive("zip", "", MembersToSpread()), {}},
+                      SpreadCase{"past_the_members_limit",
+                                 WriteArchive("zip", "", MembersToSpread()), MembersUpTo(4)},
+                      SpreadCase{
+                          "cut",
+                          [] {
+                              std::vector<ArchiveMember> members = MembersToSpread();
+                              members.insert(members.begin() + 3, {"noise.bin", Noise(300000)});
+                              const std::string zip = WriteArchive("zip", "", members);
+                              return zip.substr(0, zip.size() * 2 / 3);
+                          }(),
+                          {}}),
+    [](const ::testing::TestParamInfo<SpreadCase>& info) { return info.param.label; });
 
 TEST_F(ContainerScanTest, ACutArchiveGivesTheMembersReadAndOneDamagedRecord) {
     const std::string big(300000, 'x');

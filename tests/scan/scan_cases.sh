@@ -834,6 +834,22 @@ case_container_worker_killed() {
         fail "the killed scan: $(cat out)"
     [ ! -e "$scan_folder" ] || fail "left behind after the scan: $(find "$scan_folder")"
     windows || [ -z "$(find tmp -mindepth 1)" ] || fail "left behind after the scan: $(find tmp -mindepth 1)"
+    # A zip read by two workers at once (its members 1 and 3 by one, 2 and 4
+    # by the other): a worker that dies costs only the members of its part,
+    # in one record of the rest; the other part's members keep theirs.
+    local crashed="killed by signal 11 (Segmentation fault)"
+    windows && crashed="exception 0xc0000005"
+    mkdir p
+    for name in a.exe b.crash.exe c.exe d.exe; do cp samples/clean.exe "p/$name"; done
+    (cd p && zip -q ../p.zip a.exe b.crash.exe c.exe d.exe) || fail "cannot make the zip"
+    expect 2 "0	p.zip
+0	p.zip\\:a.exe
+0	p.zip\\:c.exe
+-	p.zip\\:\\*	worker-failed	the worker ended while examining it: $crashed" \
+        --format tsv --select icon,ep,bind -j 2 --container-spread 0 p.zip
+    # Read by one, the whole zip is that worker's.
+    expect 2 "-	p.zip	worker-failed	the worker ended while examining it: $crashed" \
+        --format tsv --select icon,ep,bind -j 1 --container-spread 0 p.zip
 }
 
 # kill_worker PIDFILE: kills outright the worker whose process id (the

@@ -8,9 +8,21 @@ namespace vorn::scan {
 
 namespace {
 
+// Two parts that stop at the same limit or damage say so in words of their
+// own (libarchive's differ as it reads a member or passes over it).
 bool SaySame(const ContainerMember& a, const ContainerMember& b) {
-    return a.outcome.reason == b.outcome.reason && a.outcome.message == b.outcome.message &&
-           a.limit == b.limit;
+    return a.outcome.reason == b.outcome.reason && a.limit == b.limit;
+}
+
+// A part that passes over a member whose bytes are damaged finds the next
+// header missing, where the member's own part has said that member is
+// damaged: the same damage, said once, by the member.
+bool DamageOfTheMemberBefore(const ContainerMember& rest,
+                             const std::vector<ContainerMember>& members) {
+    return rest.outcome.reason == Reason::kDamaged && rest.place > 0 &&
+           std::any_of(members.begin(), members.end(), [&](const ContainerMember& member) {
+               return member.place + 1 == rest.place && member.outcome.reason == Reason::kDamaged;
+           });
 }
 
 }  // namespace
@@ -69,7 +81,8 @@ void MergeParts(Outcome& outcome, std::vector<Outcome>& parts) {
     const size_t firstRest = report->members.size();
     for (ContainerMember& rest : rests) {
         const auto said = [&](const ContainerMember& kept) { return SaySame(kept, rest); };
-        if (std::any_of(report->members.begin() + static_cast<std::ptrdiff_t>(firstRest),
+        if (DamageOfTheMemberBefore(rest, report->members) ||
+            std::any_of(report->members.begin() + static_cast<std::ptrdiff_t>(firstRest),
                         report->members.end(), said)) {
             --report->notExamined;
             continue;
