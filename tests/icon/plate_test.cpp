@@ -68,7 +68,9 @@ TEST(PlateTest, LargeImagesComeBackReduced) {
 }
 
 // Icons without a plate: a rim of many colours, a thin frame of one, no
-// rim at all.
+// rim at all. The probes are the image's own fingerprint and those of its
+// squares where it is cut off at the canvas's edge (the blocks are, at the
+// bottom and on the right), none of a drawing without a plate.
 TEST(PlateTest, NoneWhereThereIsNone) {
     icon::Image empty;
     empty.width = empty.height = 16;
@@ -77,7 +79,7 @@ TEST(PlateTest, NoneWhereThereIsNone) {
                                   Draw(Drawing::kApplication, 48), Blocks(32, 32, 16), empty};
     for (const icon::Image& image : images) {
         EXPECT_FALSE(icon::WithoutPlate(image));
-        EXPECT_EQ(icon::ProbeFingerprints(image).size(), 1u);
+        EXPECT_EQ(icon::ProbeFingerprints(image).size(), 1u + icon::EdgeCutSquares(image).count);
     }
 }
 

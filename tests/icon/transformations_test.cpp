@@ -93,6 +93,14 @@ INSTANTIATE_TEST_SUITE_P(
                           icon::Shifted(Draw(Drawing::kBluePage, 16, icon::Zoomed(16, 76)), 1, 1));
                   },
                   true},
+        // A theme's 16-pixel drawing fills its canvas (the page its height):
+        // moved on it, it is cut off at the edge.
+        Rendering{"ShiftedOffItsCanvasAt16",
+                  [] { return Showing(icon::Shifted(Draw(Drawing::kSmallDocument, 16), 0, 2)); },
+                  true},
+        Rendering{"ShiftedOffItsCanvasDiagonallyAt16",
+                  [] { return Showing(icon::Shifted(Draw(Drawing::kSmallDocument, 16), 2, -2)); },
+                  true},
         Rendering{"PaddedFourPixels",
                   [] { return Showing(icon::Padded(Draw(Drawing::kDocument, 40), 4)); }, true},
         Rendering{"PaddedOnePixelAt16",

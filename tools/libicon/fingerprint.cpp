@@ -45,7 +45,11 @@ int64_t IntegerSqrt(int64_t value) {
 }  // namespace
 
 Cells CellsOf(const ImageView& image) {
-    return ReduceToCells(image, VisibleSquare(image), kBackground);
+    return CellsOf(image, VisibleSquare(image));
+}
+
+Cells CellsOf(const ImageView& image, const Square& square) {
+    return ReduceToCells(image, square, kBackground);
 }
 
 uint64_t ColourOf(const Cells& cells) {
@@ -92,6 +96,13 @@ Fingerprint FingerprintOf(const ImageView& image) {
 
 std::vector<Fingerprint> ProbeFingerprints(const ImageView& image) {
     std::vector<Fingerprint> prints = {FingerprintOf(image)};
+    const CutOffSquares cut = EdgeCutSquares(image);
+    for (size_t i = 0; i < cut.count; ++i) {
+        const Cells cells = CellsOf(image, cut.squares[i]);
+        Fingerprint print = ShapeOf(cells);
+        print.colour = ColourOf(cells);
+        prints.push_back(print);
+    }
     PlateSearch plates;
     if (const std::optional<ImageView> drawing = plates.Without(image)) {
         prints.push_back(FingerprintOf(*drawing));
