@@ -175,6 +175,16 @@ INSTANTIATE_TEST_SUITE_P(
         Rendering{"FolderOnAnOpaqueColouredSquare",
                   [] { return Showing(icon::OnSquare(Draw(Drawing::kFolder, 48), 40, 110, 190)); },
                   true},
+        // The figure's antialiased edge mixes with the square's colour.
+        Rendering{"FolderOnAnOpaqueBlackSquareAt24",
+                  [] { return Showing(icon::OnSquare(Draw(Drawing::kFolder, 24), 0, 0, 0)); },
+                  true},
+        Rendering{"SmallFolderOnAnOpaqueWhiteSquare",
+                  [] {
+                      return Showing(icon::OnSquare(
+                          Draw(Drawing::kSmallFolder, 16, icon::Zoomed(16, 90)), 255, 255, 255));
+                  },
+                  true},
         Rendering{"HueTurned",
                   [] { return Showing(icon::Recoloured(Draw(Drawing::kFolder, 32), 20, 0)); },
                   true},
