@@ -87,21 +87,25 @@ Fingerprint ShapeOf(const Cells& cells) {
     return print;
 }
 
-Fingerprint FingerprintOf(const ImageView& image) {
-    const Cells cells = CellsOf(image);
+namespace {
+
+Fingerprint FingerprintOfCells(const Cells& cells) {
     Fingerprint print = ShapeOf(cells);
     print.colour = ColourOf(cells);
     return print;
+}
+
+}  // namespace
+
+Fingerprint FingerprintOf(const ImageView& image) {
+    return FingerprintOfCells(CellsOf(image));
 }
 
 std::vector<Fingerprint> ProbeFingerprints(const ImageView& image) {
     std::vector<Fingerprint> prints = {FingerprintOf(image)};
     const CutOffSquares cut = EdgeCutSquares(image);
     for (size_t i = 0; i < cut.count; ++i) {
-        const Cells cells = CellsOf(image, cut.squares[i]);
-        Fingerprint print = ShapeOf(cells);
-        print.colour = ColourOf(cells);
-        prints.push_back(print);
+        prints.push_back(FingerprintOfCells(CellsOf(image, cut.squares[i])));
     }
     PlateSearch plates;
     if (const std::optional<ImageView> drawing = plates.Without(image)) {
