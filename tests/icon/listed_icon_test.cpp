@@ -26,8 +26,8 @@ namespace {
 
 using icon::Drawing;
 
-// The images in the walk's order, each with its own fingerprint and then
-// that without its plate, and for each the list's entries in order (the
+// The images in the walk's order, each with its own fingerprint, those of
+// its cut-off squares and that without its plate, and for each the list's entries in order (the
 // colour of a bitmap of at most 16 colours compared coarsely); the first
 // match, when images of two sides match or every side does.
 std::optional<icon::IconMatch> FirstMatchByPrints(const icon::IconList& list,
@@ -133,6 +133,13 @@ INSTANTIATE_TEST_SUITE_P(
                    [] {
                        return Executable(
                            {Bitmap(icon::Draw(Drawing::kDocument, 32, icon::Zoomed(32, 90)))});
+                   },
+                   Decoys, true},
+        // Matched only with the part cut off at its canvas's edge guessed.
+        ListedCase{"SmallDocumentCutOffAtItsEdge",
+                   [] {
+                       return Executable(
+                           {Bitmap(icon::Shifted(icon::Draw(Drawing::kSmallDocument, 16), 2, -2))});
                    },
                    Decoys, true},
         // Matched only without its plate.
