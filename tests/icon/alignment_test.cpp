@@ -1,8 +1,12 @@
 // Where the visible part of an icon lies, and its reduction to cells.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "icon_alignment.h"
 #include "icon_drawing.h"
@@ -119,6 +123,87 @@ TEST(VisibleSquareTest, NothingVisibleIsTheWholeImage) {
     EXPECT_GE(square.left + square.side, 20 * kPixel);
     EXPECT_GE(square.top + square.side, 10 * kPixel);
 }
+
+// An opaque block from (left, top) up to (right, bottom) on a canvas of
+// `side`; the columns in `faintColumn` (when it is inside the block) keep
+// alpha 16 only.
+icon::Image Block(uint32_t side, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom,
+                  uint32_t faintColumn = UINT32_MAX) {
+    icon::Image block;
+    block.width = block.height = side;
+    block.rgba.assign(size_t{side} * side * 4, 0);
+    for (uint32_t y = top; y < bottom; ++y) {
+        for (uint32_t x = left; x < right; ++x) {
+            uint8_t* pixel = &block.rgba[(size_t{y} * side + x) * 4];
+            pixel[0] = 200;
+            pixel[3] = x == faintColumn ? 16 : 255;
+        }
+    }
+    return block;
+}
+
+// A drawing cut off at the canvas's edge gives the squares of its visible
+// part widened on the cut side by 1 and 2 pixels, each cut axis and both
+// together; one that shows on both ends of an axis or on neither, or is cut
+// off only by a faint line, gives none, and neither does an image over 48
+// pixels.
+struct CutCase {
+    const char* name;
+    icon::Image image;
+    // Which ends are cut: +1 the right or bottom, -1 the left or top.
+    int alongX;
+    int alongY;
+};
+
+void PrintTo(const CutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EdgeCutSquaresTest : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(EdgeCutSquaresTest, WidenTheVisiblePartOnTheCutSide) {
+    const CutCase& c = GetParam();
+    const Square visible = VisibleSquare(c.image);
+    const icon::CutOffSquares cut = icon::EdgeCutSquares(c.image);
+    // Each square's centre, twice over (to stay in integers), is the visible
+    // square's moved by the widening along each cut axis, within the 64th
+    // of a pixel that halving the side rounds off.
+    std::vector<std::pair<int64_t, int64_t>> expected;
+    for (int64_t x = 0; x <= (c.alongX != 0 ? 2 : 0); ++x) {
+        for (int64_t y = 0; y <= (c.alongY != 0 ? 2 : 0); ++y) {
+            if (x != 0 || y != 0) {
+                expected.emplace_back(c.alongX * x * kPixel, c.alongY * y * kPixel);
+            }
+        }
+    }
+    ASSERT_EQ(cut.count, expected.size());
+    std::vector<std::pair<int64_t, int64_t>> moves;
+    for (size_t i = 0; i < cut.count; ++i) {
+        const Square& square = cut.squares[i];
+        moves.emplace_back((2 * square.left + square.side) - (2 * visible.left + visible.side),
+                           (2 * square.top + square.side) - (2 * visible.top + visible.side));
+        EXPECT_GT(square.side, visible.side - 2) << i;
+    }
+    std::sort(expected.begin(), expected.end());
+    std::sort(moves.begin(), moves.end());
+    for (size_t i = 0; i < moves.size(); ++i) {
+        EXPECT_LE(std::llabs(moves[i].first - expected[i].first), 1) << i;
+        EXPECT_LE(std::llabs(moves[i].second - expected[i].second), 1) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, EdgeCutSquaresTest,
+    ::testing::Values(CutCase{"Centred", Block(16, 2, 3, 14, 13), 0, 0},
+                      CutCase{"FillsTheCanvasAcross", Block(16, 0, 3, 16, 13), 0, 0},
+                      CutCase{"CutOnTheRight", Block(16, 2, 3, 16, 13), 1, 0},
+                      CutCase{"CutAtTheBottom", Block(32, 4, 6, 28, 32), 0, 1},
+                      CutCase{"CutAtTheTopAndLeft", Block(16, 0, 0, 13, 11), -1, -1},
+                      CutCase{"CutOnTheLeftAt48", Block(48, 0, 2, 45, 46), -1, 0},
+                      // The line at the edge holds 16 of 255 of a full one.
+                      CutCase{"FaintAtTheEdge", Block(16, 2, 3, 16, 13, 15), 0, 0},
+                      CutCase{"Over48Pixels", Block(64, 2, 3, 64, 60), 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class CellsTest : public ::testing::TestWithParam<uint32_t> {};
 

@@ -26,8 +26,8 @@ namespace {
 
 using icon::Drawing;
 
-// The images in the walk's order, each with its own fingerprint and then
-// that without its plate, and for each the list's entries in order (the
+// The images in the walk's order, each with its own fingerprint, those of
+// its cut-off squares and that without its plate, and for each the list's entries in order (the
 // colour of a bitmap of at most 16 colours compared coarsely); the first
 // match, when images of two sides match or every side does.
 std::optional<icon::IconMatch> FirstMatchByPrints(const icon::IconList& list,
@@ -135,6 +135,13 @@ INSTANTIATE_TEST_SUITE_P(
                            {Bitmap(icon::Draw(Drawing::kDocument, 32, icon::Zoomed(32, 90)))});
                    },
                    Decoys, true},
+        // Matched only with the part cut off at its canvas's edge guessed.
+        ListedCase{"SmallDocumentCutOffAtItsEdge",
+                   [] {
+                       return Executable(
+                           {Bitmap(icon::Shifted(icon::Draw(Drawing::kSmallDocument, 16), 2, -2))});
+                   },
+                   Decoys, true},
         // Matched only without its plate.
         ListedCase{"DocumentOnADarkPlate",
                    [] {
@@ -196,15 +203,16 @@ TEST(FindListedIconOrderTest, TheSmallestImageThatMatchesGivesTheEntry) {
 }
 
 // Four blocks of colour with a dark bar across them and a transparent band
-// at the top and the left; `shift` turns the top left block's colour
+// of 4 pixels around them (so the drawing is not cut off at the canvas's
+// edge, EdgeCutSquares); `shift` turns the top left block's colour
 // towards red and away from green, keeping its luma: another colour in one
 // quadrant, the same shape.
 icon::Image FourBlocks(int32_t shift) {
     const int32_t kColours[4][3] = {
         {128, 128, 128}, {100, 150, 200}, {200, 150, 100}, {150, 100, 150}};
     icon::Image image;
-    image.width = image.height = 32;
-    image.rgba.assign(32 * 32 * 4, 0);
+    image.width = image.height = 36;
+    image.rgba.assign(36 * 36 * 4, 0);
     for (uint32_t y = 4; y < 32; ++y) {
         for (uint32_t x = 4; x < 32; ++x) {
             const size_t block = (y < 18 ? 0 : 2) + (x < 18 ? 0 : 1);
@@ -216,7 +224,7 @@ icon::Image FourBlocks(int32_t shift) {
             if (y >= 20 && y < 24) {
                 rgb[0] = rgb[1] = rgb[2] = 30;
             }
-            uint8_t* pixel = &image.rgba[(size_t{y} * 32 + x) * 4];
+            uint8_t* pixel = &image.rgba[(size_t{y} * 36 + x) * 4];
             for (size_t c = 0; c < 3; ++c) {
                 pixel[c] = static_cast<uint8_t>(rgb[c]);
             }

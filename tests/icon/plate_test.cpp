@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "fingerprint.h"
 #include "icon_drawing.h"
@@ -68,7 +69,9 @@ TEST(PlateTest, LargeImagesComeBackReduced) {
 }
 
 // Icons without a plate: a rim of many colours, a thin frame of one, no
-// rim at all.
+// rim at all. The probes are the image's own fingerprint and those of its
+// squares where it is cut off at the canvas's edge (the blocks are, at the
+// bottom and on the right), none of a drawing without a plate.
 TEST(PlateTest, NoneWhereThereIsNone) {
     icon::Image empty;
     empty.width = empty.height = 16;
@@ -77,7 +80,7 @@ TEST(PlateTest, NoneWhereThereIsNone) {
                                   Draw(Drawing::kApplication, 48), Blocks(32, 32, 16), empty};
     for (const icon::Image& image : images) {
         EXPECT_FALSE(icon::WithoutPlate(image));
-        EXPECT_EQ(icon::ProbeFingerprints(image).size(), 1u);
+        EXPECT_EQ(icon::ProbeFingerprints(image).size(), 1u + icon::EdgeCutSquares(image).count);
     }
 }
 
@@ -151,6 +154,37 @@ TEST(PlateTest, AFaintOutlineKeepsTheBackgroundOutOfTheFigure) {
         EXPECT_TRUE(icon::Matches(icon::FingerprintOf(page), icon::FingerprintOf(*bare)))
             << int{outline};
     }
+}
+
+// Along an opaque image's background, a pixel of the figure's edge mixes
+// the figure with the square (an antialiased edge, a soft shadow): what the
+// square makes of it is taken away again, its alpha in proportion to its
+// difference from the square (full from 128 on) and its colour moved away
+// from the square as much. A dark block with a light grey ring on white:
+// the ring (31 from white) is taken as grey 127 at alpha 255 * 31 / 128;
+// the block's pixels along the ring, inside, are as they were.
+TEST(PlateTest, AnOpaqueFiguresEdgeIsUnmixedFromTheSquare) {
+    icon::Image ringed;
+    ringed.width = ringed.height = 16;
+    ringed.rgba.assign(16 * 16 * 4, 255);
+    for (uint32_t y = 3; y < 13; ++y) {
+        for (uint32_t x = 3; x < 13; ++x) {
+            const bool ring = y == 3 || y == 12 || x == 3 || x == 12;
+            uint8_t* pixel = &ringed.rgba[(size_t{y} * 16 + x) * 4];
+            pixel[0] = pixel[1] = pixel[2] = ring ? 224 : 20;
+        }
+    }
+    const std::optional<icon::Image> bare = icon::WithoutPlate(ringed);
+    ASSERT_TRUE(bare);
+    const auto pixel = [&](uint32_t x, uint32_t y) {
+        const uint8_t* at = &bare->rgba[(size_t{y} * 16 + x) * 4];
+        return std::vector<int>{at[0], at[1], at[2], at[3]};
+    };
+    EXPECT_EQ(pixel(0, 0)[3], 0);                                   // the square
+    EXPECT_EQ(pixel(3, 7), (std::vector<int>{127, 127, 127, 61}));  // the ring
+    EXPECT_EQ(pixel(7, 12), (std::vector<int>{127, 127, 127, 61}));
+    EXPECT_EQ(pixel(4, 7), (std::vector<int>{20, 20, 20, 255}));  // inside it
+    EXPECT_EQ(pixel(7, 7), (std::vector<int>{20, 20, 20, 255}));
 }
 
 // An opaque image of one colour is all background: no figure is left.

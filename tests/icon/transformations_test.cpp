@@ -93,6 +93,14 @@ INSTANTIATE_TEST_SUITE_P(
                           icon::Shifted(Draw(Drawing::kBluePage, 16, icon::Zoomed(16, 76)), 1, 1));
                   },
                   true},
+        // A theme's 16-pixel drawing fills its canvas (the page its height):
+        // moved on it, it is cut off at the edge.
+        Rendering{"ShiftedOffItsCanvasAt16",
+                  [] { return Showing(icon::Shifted(Draw(Drawing::kSmallDocument, 16), 0, 2)); },
+                  true},
+        Rendering{"ShiftedOffItsCanvasDiagonallyAt16",
+                  [] { return Showing(icon::Shifted(Draw(Drawing::kSmallDocument, 16), 2, -2)); },
+                  true},
         Rendering{"PaddedFourPixels",
                   [] { return Showing(icon::Padded(Draw(Drawing::kDocument, 40), 4)); }, true},
         Rendering{"PaddedOnePixelAt16",
@@ -166,6 +174,16 @@ INSTANTIATE_TEST_SUITE_P(
             true},
         Rendering{"FolderOnAnOpaqueColouredSquare",
                   [] { return Showing(icon::OnSquare(Draw(Drawing::kFolder, 48), 40, 110, 190)); },
+                  true},
+        // The figure's antialiased edge mixes with the square's colour.
+        Rendering{"FolderOnAnOpaqueBlackSquareAt24",
+                  [] { return Showing(icon::OnSquare(Draw(Drawing::kFolder, 24), 0, 0, 0)); },
+                  true},
+        Rendering{"SmallFolderOnAnOpaqueWhiteSquare",
+                  [] {
+                      return Showing(icon::OnSquare(
+                          Draw(Drawing::kSmallFolder, 16, icon::Zoomed(16, 90)), 255, 255, 255));
+                  },
                   true},
         Rendering{"HueTurned",
                   [] { return Showing(icon::Recoloured(Draw(Drawing::kFolder, 32), 20, 0)); },

@@ -45,7 +45,11 @@ int64_t IntegerSqrt(int64_t value) {
 }  // namespace
 
 Cells CellsOf(const ImageView& image) {
-    return ReduceToCells(image, VisibleSquare(image), kBackground);
+    return CellsOf(image, VisibleSquare(image));
+}
+
+Cells CellsOf(const ImageView& image, const Square& square) {
+    return ReduceToCells(image, square, kBackground);
 }
 
 uint64_t ColourOf(const Cells& cells) {
@@ -83,15 +87,26 @@ Fingerprint ShapeOf(const Cells& cells) {
     return print;
 }
 
-Fingerprint FingerprintOf(const ImageView& image) {
-    const Cells cells = CellsOf(image);
+namespace {
+
+Fingerprint FingerprintOfCells(const Cells& cells) {
     Fingerprint print = ShapeOf(cells);
     print.colour = ColourOf(cells);
     return print;
 }
 
+}  // namespace
+
+Fingerprint FingerprintOf(const ImageView& image) {
+    return FingerprintOfCells(CellsOf(image));
+}
+
 std::vector<Fingerprint> ProbeFingerprints(const ImageView& image) {
     std::vector<Fingerprint> prints = {FingerprintOf(image)};
+    const CutOffSquares cut = EdgeCutSquares(image);
+    for (size_t i = 0; i < cut.count; ++i) {
+        prints.push_back(FingerprintOfCells(CellsOf(image, cut.squares[i])));
+    }
     PlateSearch plates;
     if (const std::optional<ImageView> drawing = plates.Without(image)) {
         prints.push_back(FingerprintOf(*drawing));

@@ -72,14 +72,18 @@ constexpr uint16_t kCoarseColourBits = 4;
 // decoded image.
 Fingerprint FingerprintOf(const ImageView& image);
 
-// The fingerprints an examined image is compared by: its own, and, when it
-// lies on a plate (plate.h), that of the drawing without the plate.
+// The fingerprints an examined image is compared by: its own; when its
+// drawing is cut off at the canvas's edge, those of the squares that guess
+// the part cut off (EdgeCutSquares, in its order); and, when it lies on a
+// plate (plate.h), that of the drawing without the plate.
 std::vector<Fingerprint> ProbeFingerprints(const ImageView& image);
 
 // FingerprintOf in its steps: the cells of the image's visible square, then
 // from them the colour and the shape apart (the shape's fingerprint has no
 // colour), so that a colour far from every listed one spares the shape.
 Cells CellsOf(const ImageView& image);
+// The cells of another square of the image (one of EdgeCutSquares).
+Cells CellsOf(const ImageView& image, const Square& square);
 uint64_t ColourOf(const Cells& cells);
 Fingerprint ShapeOf(const Cells& cells);
 

@@ -34,6 +34,25 @@ struct Square {
 // `image` has at least one pixel.
 Square VisibleSquare(const ImageView& image);
 
+// A drawing that fills its canvas, moved on it by a pixel or two, is cut
+// off at the canvas's edge: the visible part is smaller on that side, so
+// its square is another one, and at 16 pixels a pixel is a whole cell. The
+// cut-off part cannot be seen, only guessed: where the visible part reaches
+// one end of an axis (the line at that edge holds at least 1/8 of the
+// fullest line's alpha) and leaves the line at the other end empty, these
+// are the squares of the visible part widened on the cut side by 1 to
+// kMaxCutPixels pixels, each axis so cut (and both together, every
+// combination). Only images of at most kMaxCutSide pixels a side are
+// looked at: there a pixel is a sizable part of the drawing, and a larger
+// drawing loses a smaller part of itself to a shift of two pixels.
+constexpr int64_t kMaxCutPixels = 2;
+constexpr uint32_t kMaxCutSide = 48;
+struct CutOffSquares {
+    std::array<Square, (kMaxCutPixels + 1) * (kMaxCutPixels + 1) - 1> squares{};
+    size_t count = 0;
+};
+CutOffSquares EdgeCutSquares(const ImageView& image);
+
 // The square reduced to kCells x kCells cells by area (each pixel weighted by
 // the part of it inside the cell), after its pixels are laid over a
 // background of grey `background`, parts beyond the image showing only the

@@ -12,11 +12,19 @@ namespace vorn::icon {
 
 namespace {
 
-// The first match of one image, as it is or without its plate.
+// The first match of one image: as it is, with the part cut off at its
+// canvas's edge guessed, or without its plate.
 std::optional<IconMatch> MatchOfImage(const IconList& list, const ImageView& image, int colourBound,
                                       PlateSearch& plates) {
     if (std::optional<IconMatch> match = list.FirstMatch(CellsOf(image), colourBound)) {
         return match;
+    }
+    const CutOffSquares cut = EdgeCutSquares(image);
+    for (size_t i = 0; i < cut.count; ++i) {
+        if (std::optional<IconMatch> match =
+                list.FirstMatch(CellsOf(image, cut.squares[i]), colourBound)) {
+            return match;
+        }
     }
     const std::optional<ImageView> drawing = plates.Without(image);
     if (!drawing) {

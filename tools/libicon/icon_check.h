@@ -16,7 +16,8 @@ namespace vorn::icon {
 constexpr size_t kAgreeingSizes = 2;
 
 // The first match of an image of the main icon (main_icon.h) that decodes
-// with a listed fingerprint, as the image is or without the plate it lies on,
+// with a listed fingerprint, as the image is, with the part cut off at its
+// canvas's edge guessed (EdgeCutSquares) or without the plate it lies on,
 // when images of kAgreeingSizes sizes match (or every size of an icon of
 // fewer); nothing otherwise. Images that do not decode are passed over. The
 // colour of a bitmap of at most kCoarseColourBits bits a pixel is compared
@@ -24,7 +25,8 @@ constexpr size_t kAgreeingSizes = 2;
 //
 // First in the check's own order, which stops at the match that makes
 // kAgreeingSizes: the images as MainIconImages gives them (smallest first),
-// each as it is before without its plate, and for each the list's entries
+// each as it is, then its cut-off squares, then without its plate (the
+// order of ProbeFingerprints), and for each the list's entries
 // in order (IconList::FirstMatch); the other images of a size that matched
 // are passed over. So the match is not always the nearest one; finding that
 // would mean decoding and fingerprinting every other image of a file that

@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -27,6 +28,13 @@ constexpr int32_t kSame = 24;
 // of its own: a white page on a white square shows only by its outline,
 // often a light grey, which a flood within kSame would pass.
 constexpr int32_t kSameBackground = 8;
+// An opaque image's figure is laid on its square: a pixel of its edge mixes
+// the figure's colour with the square's, as an antialiased edge (or a soft
+// shadow) over nothing would have shown its alpha. A pixel along the
+// background whose largest channel differs from the background's by d
+// below this is taken as the figure's colour at alpha d / kUnmixReach over
+// the background, and un-mixed.
+constexpr int32_t kUnmixReach = 128;
 // Of the rim, the part that must be the plate's colour, in 64ths.
 constexpr uint64_t kUniformRim = 58;
 // The same for an opaque image, whose rim is the canvas's edge: a figure
@@ -168,6 +176,39 @@ uint64_t DrawingRow(const uint8_t* row, size_t width, uint64_t plate, uint64_t e
                                                   : alpha;
     }
     return removed;
+}
+
+// The pixels of `row` in `edge` (along an opaque image's background,
+// `background`), as the drawing `out` holds them, un-mixed from the
+// background (kUnmixReach): alpha in proportion to their difference from
+// it, the colour moved away from it as much, so that the part of an
+// antialiased edge or a shadow that the square's colour makes up is taken
+// away again. Pixels at least kUnmixReach from it keep their alpha whole.
+void UnmixEdgeRow(const uint8_t* row, size_t width, uint64_t edge, const Rgb& background,
+                  uint8_t* out) {
+    const int32_t square[3] = {background.r, background.g, background.b};
+    for (; edge != 0; edge &= edge - 1) {
+        const size_t x = static_cast<size_t>(__builtin_ctzll(edge));
+        if (x >= width) {
+            break;
+        }
+        const uint8_t* pixel = row + 4 * x;
+        uint8_t* drawn = out + 4 * x;
+        int32_t difference = 0;
+        for (size_t c = 0; c < 3; ++c) {
+            difference = std::max(difference, std::abs(int32_t{pixel[c]} - square[c]));
+        }
+        if (difference >= kUnmixReach) {
+            drawn[3] = pixel[3];
+            continue;
+        }
+        drawn[3] = static_cast<uint8_t>(int32_t{pixel[3]} * difference / kUnmixReach);
+        for (size_t c = 0; c < 3 && difference != 0; ++c) {
+            const int32_t colour =
+                square[c] + (int32_t{pixel[c]} - square[c]) * kUnmixReach / difference;
+            drawn[c] = static_cast<uint8_t>(std::clamp(colour, 0, 255));
+        }
+    }
 }
 
 // The side the search works at: larger images are reduced to it first.
@@ -471,7 +512,8 @@ std::optional<ImageView> PlateSearch::Without(const ImageView& original) {
 
     // The drawing: its pixels along the plate mix both colours, as an
     // antialiased edge over nothing would show through, so they keep half
-    // their alpha.
+    // their alpha; along an opaque image's background, what the background
+    // makes of them is taken away (UnmixEdgeRow).
     m_drawing.resize(width * height * 4);
     uint64_t removed = 0;
     for (size_t y = 0; y < height; ++y) {
@@ -480,6 +522,10 @@ std::optional<ImageView> PlateSearch::Without(const ImageView& original) {
                                 (y + 1 < height ? reached[y + 1] : 0);
         removed += DrawingRow(pixels + y * width * 4, width, reached[y], beside & ~reached[y],
                               &m_drawing[y * width * 4]);
+        if (opaque) {
+            UnmixEdgeRow(pixels + y * width * 4, width, beside & ~reached[y], plate,
+                         &m_drawing[y * width * 4]);
+        }
     }
     if ((total - removed) * 64 < total * kLeastDrawing) {
         return std::nullopt;
