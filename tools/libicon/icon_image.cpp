@@ -218,8 +218,11 @@ bool ReadPalette(const BitmapLayout& layout, PaletteColours& colours) {
     return true;
 }
 
-// Decodes into `pixels`; the size when the bitmap is one this decoder takes.
-std::optional<ImageSize> DecodeBitmap(const ByteView& bytes, std::vector<uint8_t>& pixels) {
+// Decodes into `pixels`, and a palette image's colours into `palette` (their
+// number in `paletteEntries`); the size when the bitmap is one this decoder
+// takes.
+std::optional<ImageSize> DecodeBitmap(const ByteView& bytes, std::vector<uint8_t>& pixels,
+                                      uint8_t (&palette)[256][4], size_t& paletteEntries) {
     const std::optional<BitmapLayout> layout = ReadBitmapLayout(bytes);
     if (!layout) {
         return std::nullopt;
@@ -228,8 +231,12 @@ std::optional<ImageSize> DecodeBitmap(const ByteView& bytes, std::vector<uint8_t
     const uint64_t height = layout->header.height;
     const std::optional<ChannelMasks>& masks = layout->header.masks;
     PaletteColours colours = {};
-    if (bitCount <= 8 && !ReadPalette(*layout, colours)) {
-        return std::nullopt;
+    if (bitCount <= 8) {
+        if (!ReadPalette(*layout, colours)) {
+            return std::nullopt;
+        }
+        paletteEntries = static_cast<size_t>(layout->paletteEntries);
+        std::memcpy(palette, colours[0], paletteEntries * 4);
     }
     Channel channels[4];
     if (masks) {
@@ -296,6 +303,7 @@ void DecodedPixels::PngRelease::operator()(uint8_t* pixels) const {
 
 std::optional<ImageView> DecodedPixels::Decode(const ByteView& bytes) {
     m_png.reset();
+    m_paletteEntries = 0;
     if (IsPng(bytes)) {
         if (!PeekPng(bytes)) {
             return std::nullopt;
@@ -309,7 +317,8 @@ std::optional<ImageView> DecodedPixels::Decode(const ByteView& bytes) {
         }
         return ImageView(static_cast<uint32_t>(width), static_cast<uint32_t>(height), m_png.get());
     }
-    const std::optional<ImageSize> size = DecodeBitmap(bytes, m_bitmap);
+    const std::optional<ImageSize> size =
+        DecodeBitmap(bytes, m_bitmap, m_palette, m_paletteEntries);
     if (!size) {
         return std::nullopt;
     }
