@@ -65,6 +65,13 @@ void ForEachMaskBit(const uint8_t* mask, uint32_t width, Visit visit) {
     // Whole bytes first, eight pixels of known places each.
     for (; x + 8 <= width; x += 8) {
         const uint32_t bits = mask[x / 8];
+        if (bits == 0) {
+            // All eight shown, as inside a drawing: the same for each.
+            for (uint32_t i = 0; i < 8; ++i) {
+                visit(x + i, 0u);
+            }
+            continue;
+        }
         for (uint32_t i = 0; i < 8; ++i) {
             visit(x + i, (bits >> (7 - i)) & 1);
         }
@@ -206,13 +213,13 @@ bool ReadPalette(const BitmapLayout& layout, PaletteColours& colours) {
     }
     for (size_t i = 0; i < layout.paletteEntries; ++i) {
         const uint8_t* entry = &stored[i * layout.paletteEntryBytes];
-        for (uint8_t(&colour)[256][4] : colours) {
-            colour[i][0] = entry[2];
-            colour[i][1] = entry[1];
-            colour[i][2] = entry[0];
-        }
+        // Whole pixels at a time, not a byte each.
+        const uint8_t shown[4] = {entry[2], entry[1], entry[0], 0xFF};
+        const uint8_t hidden[4] = {entry[2], entry[1], entry[0], 0};
+        std::memcpy(colours[0][i], shown, 4);
+        std::memcpy(colours[1][i], hidden, 4);
     }
-    for (size_t i = 0; i < (size_t{1} << bitCount); ++i) {
+    for (size_t i = static_cast<size_t>(layout.paletteEntries); i < (size_t{1} << bitCount); ++i) {
         colours[0][i][3] = 0xFF;
     }
     return true;

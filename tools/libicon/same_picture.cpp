@@ -54,8 +54,26 @@ class FewColours {
     }
 
     // Is `shown` within kFewColoursReach of `wanted` and as near to it as
-    // the nearest of the colours?
-    bool NearestTo(const uint8_t* wanted, const uint8_t* shown) const {
+    // the nearest of the colours? The answer for a pair of pixels (as
+    // their four bytes are) asked before is kept: a drawing has a few
+    // pairs, each in many places.
+    bool NearestTo(const uint8_t* wanted, const uint8_t* shown) {
+        uint32_t wantedWord;
+        uint32_t shownWord;
+        std::memcpy(&wantedWord, wanted, 4);
+        std::memcpy(&shownWord, shown, 4);
+        // Never 0: the pixel shown has its alpha.
+        const uint64_t pair = uint64_t{shownWord} << 32 | wantedWord;
+        const size_t slot = static_cast<size_t>((pair * 0x9E3779B97F4A7C15u) >> (64 - kKeptBits));
+        if (m_keptPairs[slot] != pair) {
+            m_keptPairs[slot] = pair;
+            m_keptNearest[slot] = Nearest(wanted, shown);
+        }
+        return m_keptNearest[slot];
+    }
+
+  private:
+    bool Nearest(const uint8_t* wanted, const uint8_t* shown) const {
         const int64_t own = SquaredDistance(shown, wanted);
         if (own > Squared(kFewColoursReach)) {
             return false;
@@ -84,7 +102,9 @@ class FewColours {
 #endif
     }
 
-  private:
+    static constexpr uint32_t kKeptBits = 8;
+    uint64_t m_keptPairs[size_t{1} << kKeptBits] = {};
+    bool m_keptNearest[size_t{1} << kKeptBits] = {};
     uint32_t m_count = 0;
     uint8_t m_rgb[kFewPaletteColours][3] = {};
 #if defined(__SSE2__)
@@ -100,7 +120,7 @@ class FewColours {
 // kPaletteStepBound otherwise.
 class Comparison {
   public:
-    Comparison(const ImageView& palette, const ImageView& trueColour, const FewColours* few)
+    Comparison(const ImageView& palette, const ImageView& trueColour, FewColours* few)
         : m_palette(palette.rgba), m_true(trueColour.rgba), m_few(few) {}
 
     // Pixel `i`, with its left and upper neighbours (the pixel itself where
@@ -171,7 +191,7 @@ class Comparison {
 
     const uint8_t* m_palette;
     const uint8_t* m_true;
-    const FewColours* m_few;
+    FewColours* m_few;
     uint32_t m_shown = 0;      // visible in either
     uint32_t m_differing = 0;  // of those, not the same picture's
     // Whether the last pixel looked at fails its colour: a pixel whose pair
@@ -266,16 +286,10 @@ void Comparison::Four(size_t i, size_t above, bool first, __m128i& shownLanes,
 }
 #endif
 
-}  // namespace
-
-bool ShowsQuantizedPicture(const ImageView& palette, const uint8_t (*colours)[4], size_t entries,
-                           const ImageView& trueColour) {
-    if (palette.width != trueColour.width || palette.height != trueColour.height) {
-        return false;
-    }
-    const bool few = entries + 1 <= kFewPaletteColours;
-    const FewColours fewColours(colours, few ? entries : 0);
-    Comparison comparison(palette, trueColour, few ? &fewColours : nullptr);
+// Compares the images, as ShowsQuantizedPicture; `few` the palette's
+// colours when they are few, or null.
+bool Compare(const ImageView& palette, const ImageView& trueColour, FewColours* few) {
+    Comparison comparison(palette, trueColour, few);
     const size_t width = palette.width;
     for (size_t y = 0; y < palette.height; ++y) {
         const size_t above = y > 0 ? width : 0;
@@ -295,6 +309,20 @@ bool ShowsQuantizedPicture(const ImageView& palette, const uint8_t (*colours)[4]
         }
     }
     return comparison.Same();
+}
+
+}  // namespace
+
+bool ShowsQuantizedPicture(const ImageView& palette, const uint8_t (*colours)[4], size_t entries,
+                           const ImageView& trueColour) {
+    if (palette.width != trueColour.width || palette.height != trueColour.height) {
+        return false;
+    }
+    if (entries + 1 > kFewPaletteColours) {
+        return Compare(palette, trueColour, nullptr);
+    }
+    FewColours few(colours, entries);
+    return Compare(palette, trueColour, &few);
 }
 
 }  // namespace vorn::icon
