@@ -103,6 +103,9 @@ std::optional<IconMatch> FindListedIcon(const IconList& list, const vorn::checks
         return std::nullopt;
     }
     const std::vector<vorn::checks::ByteView> images = MainIconImages(file);
+    if (images.empty()) {
+        return std::nullopt;
+    }
     std::vector<std::optional<ImageSize>> stated;
     stated.reserve(images.size());
     for (const vorn::checks::ByteView& bytes : images) {
