@@ -24,6 +24,7 @@
 #include "pe_builder.h"
 #include "previous_icon_scheme.h"
 #include "resource_section.h"
+#include "same_picture.h"
 
 namespace vorn::bench {
 
@@ -155,6 +156,59 @@ void BM_IconImage64Previous(benchmark::State& state) {
     IconImage64<false>(state);
 }
 
+// What a palette image of a classic icon costs now that it is compared
+// with the true-colour image of its size instead of being fingerprinted:
+// its comparison with it (decoded, as the check holds both), at 4 bits (the
+// 16 standard colours) and 8 (the 216-colour cube), next to a fingerprint
+// with the plate search of an image of that size.
+void BM_PaletteImageComparison(benchmark::State& state) {
+    const auto bits = static_cast<uint16_t>(state.range(0));
+    const auto size = static_cast<uint32_t>(state.range(1));
+    struct Pair {
+        std::string palette;
+        icon::Image trueColour;
+    };
+    std::vector<Pair> pairs;
+    for (uint32_t seed = 0; seed < 8; ++seed) {
+        icon::Image drawn = icon::DrawGeneratedApplicationIcon(seed, size);
+        const icon::Image quantized =
+            bits == 4 ? icon::InSixteenColours(drawn) : icon::Posterized(drawn, 6);
+        pairs.push_back({Bitmap(quantized, bits).bytes, std::move(drawn)});
+    }
+    std::vector<icon::DecodedPixels> decoded(pairs.size());
+    std::vector<icon::ImageView> views;
+    for (size_t k = 0; k < pairs.size(); ++k) {
+        views.push_back(*decoded[k].Decode(View(pairs[k].palette)));
+    }
+    size_t next = 0;
+    size_t same = 0;
+    for (auto _ : state) {
+        same += icon::ShowsQuantizedPicture(views[next], decoded[next].Palette(),
+                                            decoded[next].PaletteEntries(), pairs[next].trueColour)
+                    ? 1
+                    : 0;
+        benchmark::DoNotOptimize(same);
+        next = next + 1 == pairs.size() ? 0 : next + 1;
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["same"] = static_cast<double>(same) / static_cast<double>(state.iterations());
+}
+
+void BM_IconImageFingerprint(benchmark::State& state) {
+    const auto size = static_cast<uint32_t>(state.range(0));
+    std::vector<icon::Image> images;
+    for (uint32_t seed = 0; seed < 8; ++seed) {
+        images.push_back(icon::DrawGeneratedApplicationIcon(seed, size));
+    }
+    size_t next = 0;
+    for (auto _ : state) {
+        std::vector<icon::Fingerprint> prints = icon::ProbeFingerprints(images[next]);
+        benchmark::DoNotOptimize(prints);
+        next = next + 1 == images.size() ? 0 : next + 1;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_IconCheckPerFile, folder, Layout::kFolder)->Unit(benchmark::kMicrosecond);
@@ -173,5 +227,9 @@ BENCHMARK_CAPTURE(BM_IconCheckPerFilePrevious, modern, Layout::kModern)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IconImage64)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IconImage64Previous)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaletteImageComparison)
+    ->ArgsProduct({{4, 8}, {16, 32, 48}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IconImageFingerprint)->Arg(16)->Arg(32)->Arg(48)->Unit(benchmark::kMicrosecond);
 
 }  // namespace vorn::bench

@@ -76,6 +76,35 @@ std::string TwoLanguages(Drawing english, Drawing russian) {
     return icon::ImageWithResources(resources).Build();
 }
 
+// Is `image` as a bitmap of `bits` a pixel quantized: to the 16 standard
+// colours at 4 bits, to the 216-colour cube at 8 bits, as it is at 32?
+icon::Image Quantized(const icon::Image& image, uint16_t bits) {
+    return bits == 4   ? icon::InSixteenColours(image)
+           : bits == 8 ? icon::Posterized(image, 6)
+                       : image;
+}
+
+// A classic icon: 16, 32 and 48 pixels at 4, 8 and 32 bits, `draw(size,
+// bits)` each.
+std::string Classic(const std::function<icon::Image(uint32_t, uint16_t)>& draw) {
+    std::vector<icon::IconImageBytes> images;
+    for (uint32_t size : {16u, 32u, 48u}) {
+        for (uint16_t bits : {4, 8, 32}) {
+            images.push_back(Bitmap(Quantized(draw(size, bits), bits), bits));
+        }
+    }
+    return Executable(images);
+}
+
+// The classic icon of an application whose palette images at 32 and 48
+// pixels of `bits` bits show the document instead.
+std::string DocumentInPaletteImages(uint16_t decoyBits) {
+    return Classic([decoyBits](uint32_t size, uint16_t bits) {
+        const bool decoy = bits == decoyBits && size >= 32;
+        return icon::Draw(decoy ? Drawing::kDocument : Drawing::kApplication, size);
+    });
+}
+
 struct ListedCase {
     const char* name;
     std::function<std::string()> file;
@@ -96,10 +125,11 @@ TEST_P(FindListedIconTest, IsTheFirstMatchAndAgreesWithTheAnswer) {
     const std::optional<icon::IconMatch> match = icon::FindListedIcon(list, View(file));
     EXPECT_EQ(icon::ShowsListedIcon(list, View(file)), c.found);
     ASSERT_EQ(match.has_value(), c.found);
+    const std::optional<icon::IconMatch> expected = FirstMatchByPrints(list, file);
     if (!match) {
+        EXPECT_FALSE(expected.has_value());
         return;
     }
-    const std::optional<icon::IconMatch> expected = FirstMatchByPrints(list, file);
     ASSERT_TRUE(expected.has_value());
     EXPECT_EQ(match->entry, expected->entry);
     EXPECT_EQ(match->distance, expected->distance);
@@ -178,6 +208,27 @@ INSTANTIATE_TEST_SUITE_P(
                                           Bitmap(icon::Draw(Drawing::kDocument, 32))});
                    },
                    Decoys, true},
+        // A palette image that is the true-colour image of its size
+        // quantized is answered for by it; one that shows another picture
+        // is fingerprinted, so a decoy in the palette images alone is found.
+        ListedCase{"ClassicIconOfTheDocument",
+                   [] {
+                       return Classic([](uint32_t size, uint16_t) {
+                           return icon::Draw(Drawing::kDocument, size);
+                       });
+                   },
+                   Decoys, true},
+        ListedCase{"ClassicIconOfAnApplication",
+                   [] {
+                       return Classic([](uint32_t size, uint16_t) {
+                           return icon::Draw(Drawing::kApplication, size);
+                       });
+                   },
+                   Decoys, false},
+        ListedCase{"DocumentInTheFourBitImagesAlone", [] { return DocumentInPaletteImages(4); },
+                   Decoys, true},
+        ListedCase{"DocumentInTheEightBitImagesAlone", [] { return DocumentInPaletteImages(8); },
+                   Decoys, true},
         ListedCase{"EmptyList", icon::DocumentIconExecutable, [] { return icon::IconList(); },
                    false},
         ListedCase{"RefusedList", icon::DocumentIconExecutable,
@@ -186,6 +237,26 @@ INSTANTIATE_TEST_SUITE_P(
         ListedCase{"IcoFile", icon::DocumentIco, Shipped, false},
         ListedCase{"Text", [] { return std::string("Nothing but text.\n"); }, Shipped, false},
         ListedCase{"Empty", [] { return std::string(); }, Shipped, false}));
+
+// Generated program icons as classic icons, their palette images quantized
+// from the true-colour ones: the answer is the one of fingerprinting every
+// image, flagged or not, against the shipped list and the drawn decoys.
+TEST(ClassicIconTest, GeneratedProgramsAnswerAsEveryImageFingerprinted) {
+    for (const icon::IconList& list : {Shipped(), Decoys()}) {
+        for (uint32_t seed = 0; seed < 24; ++seed) {
+            const std::string file = Classic([seed](uint32_t size, uint16_t) {
+                return icon::DrawGeneratedApplicationIcon(seed, size);
+            });
+            const std::optional<icon::IconMatch> match = icon::FindListedIcon(list, View(file));
+            const std::optional<icon::IconMatch> expected = FirstMatchByPrints(list, file);
+            ASSERT_EQ(match.has_value(), expected.has_value()) << "seed " << seed;
+            if (match) {
+                EXPECT_EQ(match->entry, expected->entry) << "seed " << seed;
+                EXPECT_EQ(match->distance, expected->distance) << "seed " << seed;
+            }
+        }
+    }
+}
 
 // Images are tried smallest first, each against the whole list: the
 // smallest image that matches gives the entry, though a larger image matches

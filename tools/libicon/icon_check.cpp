@@ -1,12 +1,14 @@
 #include "icon_check.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "icon_image.h"
 #include "main_icon.h"
 #include "plate.h"
+#include "same_picture.h"
 
 namespace vorn::icon {
 
@@ -37,20 +39,97 @@ bool Holds(const std::vector<uint32_t>& sides, uint32_t side) {
     return std::find(sides.begin(), sides.end(), side) != sides.end();
 }
 
+bool IsPaletteImage(const std::optional<ImageSize>& stated) {
+    return stated && stated->bitCount != 0 && stated->bitCount <= 8;
+}
+
+bool IsTrueColourImage(const std::optional<ImageSize>& stated) {
+    return stated && (stated->bitCount == 0 || stated->bitCount > 8);
+}
+
+int ColourBound(const std::optional<ImageSize>& stated) {
+    const bool coarse = stated && stated->bitCount != 0 && stated->bitCount <= kCoarseColourBits;
+    return coarse ? kCoarseColourMatchDistance : kColourMatchDistance;
+}
+
+// The true-colour image of the palette image `palette`'s size: the one
+// `held` when it is of that size, or the first.
+std::optional<size_t> TrueColourOfSize(const std::vector<std::optional<ImageSize>>& stated,
+                                       size_t palette, std::optional<size_t> held) {
+    auto sameSize = [&](size_t j) {
+        return IsTrueColourImage(stated[j]) && stated[j]->width == stated[palette]->width &&
+               stated[j]->height == stated[palette]->height;
+    };
+    if (held && sameSize(*held)) {
+        return held;
+    }
+    for (size_t j = 0; j < stated.size(); ++j) {
+        if (sameSize(j)) {
+            return j;
+        }
+    }
+    return std::nullopt;
+}
+
+// The true-colour image last decoded, in memory of its own, so that the
+// palette images of its size can be compared with it, before its turn or
+// after; its match is worked out once, when it is first asked for.
+class TrueColourImage {
+  public:
+    // Decodes image `index` unless it is the one held.
+    const std::optional<ImageView>& Load(size_t index, const vorn::checks::ByteView& bytes) {
+        if (!m_index || *m_index != index) {
+            m_index = index;
+            m_image = m_pixels.Decode(bytes);
+            m_matched = false;
+            m_match.reset();
+        }
+        return m_image;
+    }
+    std::optional<size_t> Held() const { return m_index; }
+    const std::optional<IconMatch>& Match(const IconList& list, int colourBound,
+                                          PlateSearch& plates) {
+        if (!m_matched) {
+            m_match = MatchOfImage(list, *m_image, colourBound, plates);
+            m_matched = true;
+        }
+        return m_match;
+    }
+
+  private:
+    std::optional<size_t> m_index;
+    DecodedPixels m_pixels;
+    std::optional<ImageView> m_image;
+    bool m_matched = false;
+    std::optional<IconMatch> m_match;
+};
+
 }  // namespace
 
 std::optional<IconMatch> FindListedIcon(const IconList& list, const vorn::checks::ByteView& file) {
     if (list.Empty()) {
         return std::nullopt;
     }
+    const std::vector<vorn::checks::ByteView> images = MainIconImages(file);
+    if (images.empty()) {
+        return std::nullopt;
+    }
+    std::vector<std::optional<ImageSize>> stated;
+    stated.reserve(images.size());
+    for (const vorn::checks::ByteView& bytes : images) {
+        stated.push_back(PeekIconImage(bytes));
+    }
     // The images one after another in the same memory.
     DecodedPixels decoded;
     PlateSearch plates;
+    TrueColourImage reference;
     std::optional<IconMatch> first;
     std::vector<uint32_t> sides;    // of the images that decode
     std::vector<uint32_t> matched;  // of the images that match
-    for (const vorn::checks::ByteView& bytes : MainIconImages(file)) {
-        const std::optional<ImageView> image = decoded.Decode(bytes);
+    for (size_t i = 0; i < images.size(); ++i) {
+        const bool trueColour = IsTrueColourImage(stated[i]);
+        const std::optional<ImageView> image =
+            trueColour ? reference.Load(i, images[i]) : decoded.Decode(images[i]);
         if (!image) {
             continue;
         }
@@ -63,11 +142,25 @@ std::optional<IconMatch> FindListedIcon(const IconList& list, const vorn::checks
         if (Holds(matched, side)) {
             continue;
         }
-        const std::optional<ImageSize> stated = PeekIconImage(bytes);
-        const bool coarse =
-            stated && stated->bitCount != 0 && stated->bitCount <= kCoarseColourBits;
-        const std::optional<IconMatch> match = MatchOfImage(
-            list, *image, coarse ? kCoarseColourMatchDistance : kColourMatchDistance, plates);
+        if (IsPaletteImage(stated[i])) {
+            // A palette image that is the true-colour image of its size
+            // quantized shows that image's picture: when that one does not
+            // match, neither does it, and its fingerprints are spared. When
+            // that one matches, it is matched itself, so that the first
+            // match stays the one of the images' order.
+            const std::optional<size_t> j = TrueColourOfSize(stated, i, reference.Held());
+            if (j) {
+                const std::optional<ImageView>& other = reference.Load(*j, images[*j]);
+                if (other && !reference.Match(list, ColourBound(stated[*j]), plates) &&
+                    ShowsQuantizedPicture(*image, decoded.Palette(), decoded.PaletteEntries(),
+                                          *other)) {
+                    continue;
+                }
+            }
+        }
+        const std::optional<IconMatch> match =
+            trueColour ? reference.Match(list, ColourBound(stated[i]), plates)
+                       : MatchOfImage(list, *image, ColourBound(stated[i]), plates);
         if (!match) {
             continue;
         }

@@ -28,7 +28,9 @@ constexpr size_t kAgreeingSizes = 2;
 // each as it is, then its cut-off squares, then without its plate (the
 // order of ProbeFingerprints), and for each the list's entries
 // in order (IconList::FirstMatch); the other images of a size that matched
-// are passed over. So the match is not always the nearest one; finding that
+// are passed over, and so is a palette image that shows the true-colour
+// image of its size quantized (same_picture.h) when that image does not
+// match. So the match is not always the nearest one; finding that
 // would mean decoding and fingerprinting every other image of a file that
 // is already flagged.
 std::optional<IconMatch> FindListedIcon(const IconList& list, const vorn::checks::ByteView& file);

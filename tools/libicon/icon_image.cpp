@@ -65,6 +65,13 @@ void ForEachMaskBit(const uint8_t* mask, uint32_t width, Visit visit) {
     // Whole bytes first, eight pixels of known places each.
     for (; x + 8 <= width; x += 8) {
         const uint32_t bits = mask[x / 8];
+        if (bits == 0) {
+            // All eight shown, as inside a drawing: the same for each.
+            for (uint32_t i = 0; i < 8; ++i) {
+                visit(x + i, 0u);
+            }
+            continue;
+        }
         for (uint32_t i = 0; i < 8; ++i) {
             visit(x + i, (bits >> (7 - i)) & 1);
         }
@@ -206,20 +213,23 @@ bool ReadPalette(const BitmapLayout& layout, PaletteColours& colours) {
     }
     for (size_t i = 0; i < layout.paletteEntries; ++i) {
         const uint8_t* entry = &stored[i * layout.paletteEntryBytes];
-        for (uint8_t(&colour)[256][4] : colours) {
-            colour[i][0] = entry[2];
-            colour[i][1] = entry[1];
-            colour[i][2] = entry[0];
-        }
+        // Whole pixels at a time, not a byte each.
+        const uint8_t shown[4] = {entry[2], entry[1], entry[0], 0xFF};
+        const uint8_t hidden[4] = {entry[2], entry[1], entry[0], 0};
+        std::memcpy(colours[0][i], shown, 4);
+        std::memcpy(colours[1][i], hidden, 4);
     }
-    for (size_t i = 0; i < (size_t{1} << bitCount); ++i) {
+    for (size_t i = static_cast<size_t>(layout.paletteEntries); i < (size_t{1} << bitCount); ++i) {
         colours[0][i][3] = 0xFF;
     }
     return true;
 }
 
-// Decodes into `pixels`; the size when the bitmap is one this decoder takes.
-std::optional<ImageSize> DecodeBitmap(const ByteView& bytes, std::vector<uint8_t>& pixels) {
+// Decodes into `pixels`, and a palette image's colours into `palette` (their
+// number in `paletteEntries`); the size when the bitmap is one this decoder
+// takes.
+std::optional<ImageSize> DecodeBitmap(const ByteView& bytes, std::vector<uint8_t>& pixels,
+                                      uint8_t (&palette)[256][4], size_t& paletteEntries) {
     const std::optional<BitmapLayout> layout = ReadBitmapLayout(bytes);
     if (!layout) {
         return std::nullopt;
@@ -228,8 +238,12 @@ std::optional<ImageSize> DecodeBitmap(const ByteView& bytes, std::vector<uint8_t
     const uint64_t height = layout->header.height;
     const std::optional<ChannelMasks>& masks = layout->header.masks;
     PaletteColours colours = {};
-    if (bitCount <= 8 && !ReadPalette(*layout, colours)) {
-        return std::nullopt;
+    if (bitCount <= 8) {
+        if (!ReadPalette(*layout, colours)) {
+            return std::nullopt;
+        }
+        paletteEntries = static_cast<size_t>(layout->paletteEntries);
+        std::memcpy(palette, colours[0], paletteEntries * 4);
     }
     Channel channels[4];
     if (masks) {
@@ -296,6 +310,7 @@ void DecodedPixels::PngRelease::operator()(uint8_t* pixels) const {
 
 std::optional<ImageView> DecodedPixels::Decode(const ByteView& bytes) {
     m_png.reset();
+    m_paletteEntries = 0;
     if (IsPng(bytes)) {
         if (!PeekPng(bytes)) {
             return std::nullopt;
@@ -309,7 +324,8 @@ std::optional<ImageView> DecodedPixels::Decode(const ByteView& bytes) {
         }
         return ImageView(static_cast<uint32_t>(width), static_cast<uint32_t>(height), m_png.get());
     }
-    const std::optional<ImageSize> size = DecodeBitmap(bytes, m_bitmap);
+    const std::optional<ImageSize> size =
+        DecodeBitmap(bytes, m_bitmap, m_palette, m_paletteEntries);
     if (!size) {
         return std::nullopt;
     }

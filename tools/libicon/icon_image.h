@@ -65,12 +65,20 @@ class DecodedPixels {
     // As DecodeIconImage; the view is valid until the next Decode.
     std::optional<ImageView> Decode(const ByteView& bytes);
 
+    // The colours the palette of the image last decoded lists (a bitmap of
+    // at most 8 bits a pixel; none for another), red, green, blue and 255
+    // each, and how many; valid until the next Decode.
+    const uint8_t (*Palette() const)[4] { return m_palette; }
+    size_t PaletteEntries() const { return m_paletteEntries; }
+
   private:
     struct PngRelease {
         void operator()(uint8_t* pixels) const;
     };
     std::vector<uint8_t> m_bitmap;
     std::unique_ptr<uint8_t, PngRelease> m_png;
+    uint8_t m_palette[256][4];
+    size_t m_paletteEntries = 0;
 };
 
 struct ImageSize {
