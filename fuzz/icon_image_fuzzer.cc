@@ -16,6 +16,7 @@
 
 #include "checks/byte_view.h"
 #include "fingerprint.h"
+#include "icon_alignment.h"
 #include "icon_directory.h"
 #include "icon_image.h"
 #include "main_icon.h"
@@ -59,8 +60,18 @@ void CheckPrints(const vorn::icon::Image& image) {
     FUZZ_CHECK(vorn::icon::RecolourDistance(print, print) == 0);
     const std::optional<vorn::icon::Image> bare = vorn::icon::WithoutPlate(image);
     const std::vector<vorn::icon::Fingerprint> probes = vorn::icon::ProbeFingerprints(image);
-    FUZZ_CHECK(probes.size() == (bare ? 2u : 1u));
+    // The image as it is, then its squares cut off at the edge, in their
+    // order, then the drawing without its plate.
+    const vorn::icon::CutOffSquares cut = vorn::icon::EdgeCutSquares(image);
+    FUZZ_CHECK(cut.count <= cut.squares.size());
+    FUZZ_CHECK(cut.count == 0 ||
+               (image.width <= vorn::icon::kMaxCutSide && image.height <= vorn::icon::kMaxCutSide));
+    FUZZ_CHECK(probes.size() == 1 + cut.count + (bare ? 1u : 0u));
     FUZZ_CHECK(probes[0] == print);
+    for (size_t i = 0; i < cut.count; ++i) {
+        FUZZ_CHECK(vorn::icon::IsWellFormed(probes[1 + i]));
+        FUZZ_CHECK(cut.squares[i].side >= 1);
+    }
     if (bare) {
         // Reduced to at most 64 a side, or as it was.
         FUZZ_CHECK(bare->width >= 1 && bare->height >= 1);
@@ -68,7 +79,7 @@ void CheckPrints(const vorn::icon::Image& image) {
         FUZZ_CHECK((bare->width == image.width && bare->height == image.height) ||
                    (bare->width <= 64 && bare->height <= 64));
         FUZZ_CHECK(bare->rgba.size() == size_t{bare->width} * bare->height * 4);
-        FUZZ_CHECK(probes[1] == vorn::icon::FingerprintOf(*bare));
+        FUZZ_CHECK(probes.back() == vorn::icon::FingerprintOf(*bare));
     }
 }
 
