@@ -5,8 +5,9 @@
  *   "hang"   writes the process id to "<path>.pid" and never answers;
  *   "grow"   appends a byte to the file being examined (which the scanner's
  *            hold on it refuses on Windows);
- *   "touch"  appends a byte to the file that VORN_TEST_TOUCH names (the
- *            container whose member is being examined);
+ *   "touch"  natively sets the times of the file that VORN_TEST_TOUCH names
+ *            (the container whose member is being examined): a change that
+ *            the scanner's read lease on it does not hold back;
  *   "rename" renames it to "<path>.moved", "delete" deletes it (both
  *            refused on Windows too, where the hold shares no deletion);
  *   "swap"   exchanges the file's folder with the folder of the same name
@@ -37,6 +38,7 @@
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <utime.h>
 #endif
 
 typedef struct IconDetector IconDetector;
@@ -129,16 +131,20 @@ static uint8_t COMPANION_THISCALL CheckIcon(IconDetector* self, const utf16_t* p
         *(volatile int*)g_nowhere = 1;
     } else if (strstr(leaf, "hang") != NULL) {
         Hang(narrow);
-    } else if (strstr(leaf, "grow") != NULL || strstr(leaf, "touch") != NULL) {
-        const char* other = getenv("VORN_TEST_TOUCH");
-        FILE* file = fopen(strstr(leaf, "grow") != NULL ? narrow
-                           : other != NULL              ? other
-                                                        : "",
-                           "ab");
+    } else if (strstr(leaf, "grow") != NULL) {
+        FILE* file = fopen(narrow, "ab");
         if (file != NULL) {
             fputc('x', file);
             fclose(file);
         }
+    } else if (strstr(leaf, "touch") != NULL) {
+#if !defined(_WIN32)
+        const char* other = getenv("VORN_TEST_TOUCH");
+        if (other != NULL) {
+            const struct utimbuf times = {1000000000, 1000000000};
+            utime(other, &times);
+        }
+#endif
     } else if (strstr(leaf, "rename") != NULL) {
         char moved[4200];
         snprintf(moved, sizeof moved, "%s.moved", narrow);

@@ -1058,9 +1058,10 @@ case_changed() {
         [ -f x.rename.exe ] && [ ! -e x.rename.exe.moved ] && [ -f x.delete.exe ] ||
             fail "a file renamed or deleted under the scanner's hold: $(ls)"
     else
-        # A container written to while its members are read (by the icon
-        # module, when it examines the member): its members are those read,
-        # and it is not reported as it was examined.
+        # A container changed while its members are read (its times set by
+        # the icon module when it examines the member; a write would wait
+        # for the hold's lease): its members are those read, and it is not
+        # reported as it was examined.
         if opens_containers; then
             cp samples/clean.exe x.touch.exe && tar -cf c.tar x.touch.exe
             VORN_TEST_TOUCH=$PWD/c.tar expect 2 "-	c.tar	changed	it changed while its members were read
