@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/container.h"
+#include "model/spread.h"
 #include "report/report.h"
 
 namespace vorn::scan {
@@ -38,7 +39,7 @@ struct Options {
     bool progress = false;          // show progress even when stderr is not a terminal
     bool containers = true;         // open containers (--no-containers: files like any other)
     ContainerLimits limits;
-    uint64_t spreadFrom = 64ull << 20;  // a zip this large is read by several workers
+    uint64_t spreadFrom = kDefaultSpreadFrom;  // a zip this large is read by several workers
     std::vector<Operand> operands;
 };
 

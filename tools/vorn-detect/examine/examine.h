@@ -17,6 +17,7 @@
 #include "model/examiner_start.h"
 #include "model/native_path.h"
 #include "model/outcome.h"
+#include "model/spread.h"
 
 namespace vorn::scan {
 
@@ -36,7 +37,7 @@ struct ExamineSettings {
     // A zip of at least `spreadFrom` bytes is read by up to `spread` workers
     // at once (1: by the one that examined it).
     uint32_t spread = 1;
-    uint64_t spreadFrom = 64ull << 20;
+    uint64_t spreadFrom = kDefaultSpreadFrom;
 };
 
 // `outcome` with the finding of the file's name (bit 16) added when the name

@@ -18,6 +18,15 @@
 
 namespace vorn::scan {
 
+// The longest path by which the module opens a member: a plain path on
+// Windows (MAX_PATH less its NUL, in UTF-16 units), the system's PATH_MAX
+// less its NUL natively (bytes).
+#if defined(_WIN32)
+constexpr size_t kLongestMemberPath = 260 - 1;
+#else
+constexpr size_t kLongestMemberPath = 4096 - 1;
+#endif
+
 // A member's file, open for writing its bytes; closed when it goes.
 class MemberFile {
   public:
@@ -66,8 +75,14 @@ class MemberFolder {
     const NativePath& Path() const { return m_path; }
 
     // The units a member's parts may take below the folder (see
-    // FitMemberPath) for its path to be one the module can open.
-    size_t RoomForMembers() const;
+    // FitMemberPath) for its path to be one the module can open, "_N" more
+    // where a member is put aside.
+    size_t RoomForMembers() const {
+        constexpr size_t kAside = 12;
+        return m_path.size() + kAside < kLongestMemberPath
+                   ? kLongestMemberPath - m_path.size() - kAside
+                   : 0;
+    }
     // Where a member at `parts` (see SafeMemberPath) would be laid out.
     NativePath PathOf(const std::vector<std::string>& parts) const;
     // Creates the file of a member at `parts` below the folder, and its

@@ -1,7 +1,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <climits>
 
 #include <cerrno>
 #include <climits>
@@ -12,6 +11,8 @@
 #include "examine/member_folder.h"
 
 namespace vorn::scan {
+
+static_assert(kLongestMemberPath == PATH_MAX - 1, "the system's bound on a path");
 
 namespace {
 
@@ -88,14 +89,6 @@ int MemberFolder::OpenFolder(const std::vector<std::string>& parts, size_t count
         fd = next;
     }
     return fd;
-}
-
-// A path the system opens, of at most PATH_MAX - 1 bytes; "_N" more where a
-// member is put aside.
-size_t MemberFolder::RoomForMembers() const {
-    constexpr size_t kPathUnits = PATH_MAX - 1;
-    constexpr size_t kAside = 12;
-    return m_path.size() + kAside < kPathUnits ? kPathUnits - m_path.size() - kAside : 0;
 }
 
 NativePath MemberFolder::PathOf(const std::vector<std::string>& parts) const {

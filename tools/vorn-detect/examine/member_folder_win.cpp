@@ -8,6 +8,8 @@
 
 namespace vorn::scan {
 
+static_assert(kLongestMemberPath == MAX_PATH - 1, "the bound on a plain path");
+
 namespace {
 
 struct HandleClose {
@@ -139,14 +141,6 @@ bool MemberFolder::Create(const NativePath& parent, const std::string& leaf, std
     m_path = path;
     m_collisions = 0;
     return true;
-}
-
-// A plain path, as the module opens it, of at most MAX_PATH - 1 characters;
-// "_N" more where a member is put aside.
-size_t MemberFolder::RoomForMembers() const {
-    constexpr size_t kPathUnits = MAX_PATH - 1;
-    constexpr size_t kAside = 12;
-    return m_path.size() + kAside < kPathUnits ? kPathUnits - m_path.size() - kAside : 0;
 }
 
 NativePath MemberFolder::PathOf(const std::vector<std::string>& parts) const {

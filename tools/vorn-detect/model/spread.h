@@ -10,6 +10,9 @@
 
 namespace vorn::scan {
 
+// A zip of this many bytes or more is read in parts (--container-spread).
+constexpr uint64_t kDefaultSpreadFrom = 64ull << 20;
+
 // What is compared of a file: before and after an examination, and between
 // the workers that read parts of one container.
 struct FileState {
