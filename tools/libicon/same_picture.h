@@ -53,4 +53,33 @@ constexpr uint32_t kDifferingShare = 32;
 bool ShowsQuantizedPicture(const ImageView& palette, const uint8_t (*colours)[4], size_t entries,
                            const ImageView& trueColour);
 
+// The pixels ShowsQuantizedPicture counts: those visible in either image,
+// and of those the ones that differ. Counting stops after the row where
+// more than one in kDifferingShare of all the image's pixels differ: the
+// answer is then known.
+struct PictureCounts {
+    uint32_t shown = 0;
+    uint32_t differing = 0;
+};
+
+inline bool ShowsSamePicture(const PictureCounts& counts) {
+    return uint64_t{counts.differing} * kDifferingShare <= counts.shown;
+}
+
+// The ways of counting, all giving the same counts: a pixel at a time (the
+// 32-bit Windows build, whose baseline has no SSE2), four at a time with
+// SSE2, eight with AVX2.
+enum class PictureComparison { kPlain, kSse2, kAvx2 };
+
+// Whether this build has the way and the processor running it can run it
+// (AVX2 also needs the operating system to save its registers).
+bool PictureComparisonUsable(PictureComparison kind);
+
+// The counts of images of the same size (nothing is counted for images of
+// different sizes), by a usable way; ShowsQuantizedPicture counts by the
+// fastest one.
+PictureCounts CountPicturePixels(PictureComparison kind, const ImageView& palette,
+                                 const uint8_t (*colours)[4], size_t entries,
+                                 const ImageView& trueColour);
+
 }  // namespace vorn::icon
