@@ -31,20 +31,24 @@ namespace vorn::icon::picture {
 
 namespace {
 
-// Bit k set where lane k takes the answer of the lane before it (the lane
-// before lane 0 being the last of the register before: `carry`), from
-// `decided`, the answers of the others: each lane's answer spread over
-// the lanes after it that take it, in log2 steps.
+// The answers of a register's lanes as bits: a lane whose bit of
+// `takesLeft` is set takes the answer of the lane before it (the lane
+// before lane 0 being the last of the register before, whose answer is
+// `carry`), the others are `decided`. Each lane's answer is spread over the
+// lanes after it that take it, in log2 steps; the carry only fills the
+// lanes before the first that does not take it, so that the next register
+// waits for no more than that.
 inline uint32_t SpreadAnswers(uint32_t decided, uint32_t takesLeft, bool carry, size_t lanes) {
     const uint32_t all = (uint32_t{1} << lanes) - 1;
-    // Bit 0 stands for the lane before the register.
-    uint32_t answers = decided << 1 | (carry ? 1u : 0u);
-    uint32_t takes = (takesLeft & all) << 1;
-    for (size_t step = 1; step <= lanes; step <<= 1) {
+    uint32_t answers = decided;
+    uint32_t takes = takesLeft & all;
+    for (size_t step = 1; step < lanes; step <<= 1) {
         answers |= (answers << step) & takes;
         takes &= takes << step;
     }
-    return answers >> 1 & all;
+    const uint32_t own = ~takesLeft & all;
+    const uint32_t leading = ((own & (0u - own)) - 1) & all;
+    return answers | (carry ? leading : 0u);
 }
 
 template <typename Lanes>
