@@ -143,33 +143,46 @@ void CountPixel(const ComparedImages& images, size_t i, size_t left, size_t up, 
 
 }  // namespace picture
 
-bool PictureComparisonUsable(PictureComparison kind) {
+namespace {
+
+using CountFunction = PictureCounts (*)(const picture::ComparedImages& images);
+
+// The count of a way, or null where it is not usable.
+CountFunction CountOf(PictureComparison kind) {
     switch (kind) {
         case PictureComparison::kPlain:
-            return true;
+            return &picture::CountPicturePixelsPlain;
         case PictureComparison::kSse2:
 #if defined(VORN_HAS_SSE2_PICTURE)
-            return true;
+            return &picture::CountPicturePixelsSse2;
 #else
-            return false;
+            return nullptr;
 #endif
         case PictureComparison::kAvx2:
 #if defined(VORN_HAS_AVX2_PICTURE)
             // The pair scanner's AVX2 is usable exactly where the processor
             // has AVX2 and the system saves its registers.
-            return checks::UsablePairBlockScan(checks::PairBlocks::kAvx2) != nullptr;
-#else
-            return false;
+            if (checks::UsablePairBlockScan(checks::PairBlocks::kAvx2) != nullptr) {
+                return &picture::CountPicturePixelsAvx2;
+            }
 #endif
+            return nullptr;
     }
-    return false;
+    return nullptr;
+}
+
+}  // namespace
+
+bool PictureComparisonUsable(PictureComparison kind) {
+    return CountOf(kind) != nullptr;
 }
 
 PictureCounts CountPicturePixels(PictureComparison kind, const ImageView& palette,
                                  const uint8_t (*colours)[4], size_t entries,
                                  const ImageView& trueColour) {
+    const CountFunction count = CountOf(kind);
     if (palette.width != trueColour.width || palette.height != trueColour.height ||
-        !PictureComparisonUsable(kind)) {
+        count == nullptr) {
         return PictureCounts();
     }
     const bool few = entries + 1 <= kFewPaletteColours;
@@ -178,25 +191,8 @@ PictureCounts CountPicturePixels(PictureComparison kind, const ImageView& palett
     if (few) {
         fewColours.emplace(colours, entries);
     }
-    const picture::ComparedImages images{palette.rgba, trueColour.rgba, palette.width,
-                                         palette.height, few ? &*fewColours : nullptr};
-    switch (kind) {
-        case PictureComparison::kPlain:
-            break;
-        case PictureComparison::kSse2:
-#if defined(VORN_HAS_SSE2_PICTURE)
-            return picture::CountPicturePixelsSse2(images);
-#else
-            break;
-#endif
-        case PictureComparison::kAvx2:
-#if defined(VORN_HAS_AVX2_PICTURE)
-            return picture::CountPicturePixelsAvx2(images);
-#else
-            break;
-#endif
-    }
-    return picture::CountPicturePixelsPlain(images);
+    return count({palette.rgba, trueColour.rgba, palette.width, palette.height,
+                  few ? &*fewColours : nullptr});
 }
 
 bool ShowsQuantizedPicture(const ImageView& palette, const uint8_t (*colours)[4], size_t entries,
