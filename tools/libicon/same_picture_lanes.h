@@ -41,10 +41,13 @@ namespace {
 inline uint32_t SpreadAnswers(uint32_t decided, uint32_t takesLeft, bool carry, size_t lanes) {
     const uint32_t all = (uint32_t{1} << lanes) - 1;
     uint32_t answers = decided;
-    uint32_t takes = takesLeft & all;
-    for (size_t step = 1; step < lanes; step <<= 1) {
-        answers |= (answers << step) & takes;
-        takes &= takes << step;
+    // Most registers decide no failing pixel: nothing to spread.
+    if (decided != 0) {
+        uint32_t takes = takesLeft & all;
+        for (size_t step = 1; step < lanes; step <<= 1) {
+            answers |= (answers << step) & takes;
+            takes &= takes << step;
+        }
     }
     const uint32_t own = ~takesLeft & all;
     const uint32_t leading = ((own & (0u - own)) - 1) & all;
