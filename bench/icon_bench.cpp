@@ -160,8 +160,10 @@ void BM_IconImage64Previous(benchmark::State& state) {
 // with the true-colour image of its size instead of being fingerprinted:
 // its comparison with it (decoded, as the check holds both), at 4 bits (the
 // 16 standard colours) and 8 (the 216-colour cube), next to a fingerprint
-// with the plate search of an image of that size.
-void BM_PaletteImageComparison(benchmark::State& state) {
+// with the plate search of an image of that size. A decoy's, another
+// program icon's palette image, is known not to be the same picture once
+// one pixel in 32 of the image differs.
+void ComparePaletteImages(benchmark::State& state, bool decoy) {
     const auto bits = static_cast<uint16_t>(state.range(0));
     const auto size = static_cast<uint32_t>(state.range(1));
     struct Pair {
@@ -170,10 +172,11 @@ void BM_PaletteImageComparison(benchmark::State& state) {
     };
     std::vector<Pair> pairs;
     for (uint32_t seed = 0; seed < 8; ++seed) {
-        icon::Image drawn = icon::DrawGeneratedApplicationIcon(seed, size);
+        const icon::Image drawn = icon::DrawGeneratedApplicationIcon(decoy ? seed + 1 : seed, size);
         const icon::Image quantized =
             bits == 4 ? icon::InSixteenColours(drawn) : icon::Posterized(drawn, 6);
-        pairs.push_back({Bitmap(quantized, bits).bytes, std::move(drawn)});
+        pairs.push_back(
+            {Bitmap(quantized, bits).bytes, icon::DrawGeneratedApplicationIcon(seed, size)});
     }
     std::vector<icon::DecodedPixels> decoded(pairs.size());
     std::vector<icon::ImageView> views;
@@ -192,6 +195,14 @@ void BM_PaletteImageComparison(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["same"] = static_cast<double>(same) / static_cast<double>(state.iterations());
+}
+
+void BM_PaletteImageComparison(benchmark::State& state) {
+    ComparePaletteImages(state, false);
+}
+
+void BM_DecoyPaletteImageComparison(benchmark::State& state) {
+    ComparePaletteImages(state, true);
 }
 
 void BM_IconImageFingerprint(benchmark::State& state) {
@@ -228,6 +239,9 @@ BENCHMARK_CAPTURE(BM_IconCheckPerFilePrevious, modern, Layout::kModern)
 BENCHMARK(BM_IconImage64)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IconImage64Previous)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaletteImageComparison)
+    ->ArgsProduct({{4, 8}, {16, 32, 48}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecoyPaletteImageComparison)
     ->ArgsProduct({{4, 8}, {16, 32, 48}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IconImageFingerprint)->Arg(16)->Arg(32)->Arg(48)->Unit(benchmark::kMicrosecond);
