@@ -105,8 +105,8 @@ struct PictureLanes {
 
 // Counts the pixels of every row, a register at a time and the rest of a
 // row a pixel at a time, until the answer is known.
-template <typename Lanes>
-VORN_SAME_PICTURE_TARGET inline PictureCounts CountPixelsWith(const ComparedImages& images) {
+template <typename Lanes, bool kFewColours>
+VORN_SAME_PICTURE_TARGET inline PictureCounts CountPixelsOf(const ComparedImages& images) {
     using Vector = typename Lanes::Vector;
     using Picture = PictureLanes<Lanes>;
     constexpr size_t kPixels = Lanes::kPixels;
@@ -143,7 +143,7 @@ VORN_SAME_PICTURE_TARGET inline PictureCounts CountPixelsWith(const ComparedImag
                 Lanes::Xor(shownP, shownT),
                 Lanes::Or(Picture::Raised(p, leftP, sameLeftP, shownP, t, leftT),
                           Picture::Raised(p, upP, Lanes::Equal32(p, upP), shownP, t, upT)));
-            if (images.few == nullptr) {
+            if (!kFewColours) {
                 differs = Lanes::Or(differs, Picture::OutOfStep(p, t));
             } else {
                 // A row's first pixel takes no answer from its left
@@ -171,6 +171,13 @@ VORN_SAME_PICTURE_TARGET inline PictureCounts CountPixelsWith(const ComparedImag
         }
     }
     return tally.counts;
+}
+
+// The count, a loop of its own for each way of judging a colour.
+template <typename Lanes>
+VORN_SAME_PICTURE_TARGET inline PictureCounts CountPixelsWith(const ComparedImages& images) {
+    return images.few != nullptr ? CountPixelsOf<Lanes, true>(images)
+                                 : CountPixelsOf<Lanes, false>(images);
 }
 
 }  // namespace
