@@ -8,7 +8,9 @@
 #include <array>
 #include <cstdint>
 
+#include "avx2_rows.h"
 #include "icon_alignment.h"
+#include "pixel_paths.h"
 #include "premultiplied.h"
 #include "small_buffer.h"
 
@@ -60,14 +62,9 @@ Edges EdgesAlong(int64_t start, int64_t side, uint32_t length) {
     return edges;
 }
 
-// A pixel row under a row of cells, from the first pixel any cell reaches,
-// and how much of it lies in the row of cells (at most kPixelSpan). A square
-// of the side VisibleSquare gives (at most 17 / 16 of kMaxIconSide) has at
-// most kBandRows of them under each row of its cells.
-struct BandRow {
-    const uint8_t* pixels;
-    uint32_t weight;
-};
+// The pixel rows under a row of cells (BandRow, each weighing at most
+// kPixelSpan). A square of the side VisibleSquare gives (at most 17 / 16 of
+// kMaxIconSide) has at most kBandRows of them under each row of its cells.
 constexpr size_t kBandRows = kMaxIconSide * 17 / 16 / kCells + 2;
 
 struct BandRows {
@@ -97,13 +94,19 @@ void SumBand(const BandRows& rows, size_t count, uint64_t* band) {
     SumPixels(rows, 0, count, band);
 }
 
-// With SSE2 four pixels at a time, their sums kept in registers down the
-// rows, times the weight in 32 bits.
+// With SSE2 four pixels at a time (with AVX2 eight), their sums kept in
+// registers down the rows, times the weight in 32 bits.
 void SumBand(const BandRows& rows, size_t count, uint32_t* band) {
     size_t x = 0;
+    const PixelPath path = CurrentPixelPath();
+#if defined(VORN_HAS_AVX2_ROWS)
+    if (path == PixelPath::kAvx2) {
+        x = SumBandAvx2(rows.rows, rows.count, count, band);
+    }
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    for (; x + 4 <= count; x += 4) {
+    for (; path != PixelPath::kPlain && x + 4 <= count; x += 4) {
         __m128i sums[4] = {zero, zero, zero, zero};
         for (size_t r = 0; r < rows.count; ++r) {
             const PremultipliedPairs pairs = Premultiplied(
@@ -146,84 +149,79 @@ void SetEdge(BandEdges& edges, size_t k, uint64_t red, uint64_t green, uint64_t 
     }
 }
 
+// What lies before each pixel of a band (`count` of them) along it, and
+// before its end: plane p of the pixels before pixel x at prefix[kPlanes * x
+// + p], in 64 bits.
 template <typename Sum>
-BandEdges SumAlong(const Sum* band, const Edges& across) {
-    BandEdges edges;
+void SumBefore(const Sum* band, size_t count, uint64_t* prefix) {
     uint64_t passed[kPlanes] = {};
-    const uint32_t first = across[0].index;
-    uint32_t x = first;
-    for (size_t k = 0; k < kEdgeCount; ++k) {
-        for (const uint32_t end = across[k].index; x < end; ++x) {
-            const Sum* pixel = band + kPlanes * (x - first);
-            for (size_t p = 0; p < kPlanes; ++p) {
-                passed[p] += pixel[p];
-            }
+    for (size_t x = 0; x <= count; ++x) {
+        for (size_t p = 0; p < kPlanes; ++p) {
+            prefix[kPlanes * x + p] = passed[p];
+            passed[p] += x < count ? band[kPlanes * x + p] : 0;
         }
+    }
+}
+
+// With SSE2 a pixel's four planes two by two in 64 bits (with AVX2 all
+// four at once).
+void SumBefore(const uint32_t* band, size_t count, uint64_t* prefix) {
+    const PixelPath path = CurrentPixelPath();
+#if defined(VORN_HAS_AVX2_ROWS)
+    if (path == PixelPath::kAvx2) {
+        return SumBeforeAvx2(band, count, prefix);
+    }
+#endif
+#if defined(__SSE2__)
+    if (path != PixelPath::kPlain) {
+        const __m128i zero = _mm_setzero_si128();
+        __m128i redGreen = zero;
+        __m128i blueAlpha = zero;
+        for (size_t x = 0;; ++x) {
+            __m128i* at = reinterpret_cast<__m128i*>(prefix + kPlanes * x);
+            _mm_storeu_si128(at, redGreen);
+            _mm_storeu_si128(at + 1, blueAlpha);
+            if (x == count) {
+                return;
+            }
+            const __m128i pixel =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(band + kPlanes * x));
+            redGreen = _mm_add_epi64(redGreen, _mm_unpacklo_epi32(pixel, zero));
+            blueAlpha = _mm_add_epi64(blueAlpha, _mm_unpackhi_epi32(pixel, zero));
+        }
+    }
+#endif
+    SumBefore<uint32_t>(band, count, prefix);
+}
+
+// The band's edges from what lies before each of its pixels: before an
+// edge inside pixel x lie the pixels before x and the edge's rest of x. An
+// edge at the end of the band (one past the image among them) has no rest
+// and may stand at the pixel past the band, which is zero. No branch on
+// where the edges fall: at 16 pixels they fall a pixel or two apart, as
+// the processor cannot foresee.
+template <typename Sum>
+BandEdges AlongBand(const Sum* band, size_t count, const Edges& across, uint64_t* prefix) {
+    SumBefore(band, count, prefix);
+    BandEdges edges;
+    const uint32_t first = across[0].index;
+    for (size_t k = 0; k < kEdgeCount; ++k) {
+        const size_t at = kPlanes * (across[k].index - first);
+        const uint64_t rest = across[k].rest;
         uint64_t before[kPlanes];
         for (size_t p = 0; p < kPlanes; ++p) {
-            before[p] = passed[p] * kPixelSpan;
-        }
-        // Inside the band when it has a rest (an edge past it has none).
-        if (const uint64_t rest = across[k].rest; rest != 0) {
-            const Sum* pixel = band + kPlanes * (x - first);
-            for (size_t p = 0; p < kPlanes; ++p) {
-                before[p] += pixel[p] * rest;
-            }
+            before[p] = prefix[at + p] * kPixelSpan + band[at + p] * rest;
         }
         SetEdge(edges, k, before[0], before[1], before[2], before[3]);
     }
     return edges;
 }
 
-BandEdges AlongBand(const uint64_t* band, const Edges& across) {
-    return SumAlong(band, across);
-}
-
-// With SSE2 a pixel's four planes two by two in 64 bits: red and blue in one
-// register, green and alpha in another.
-BandEdges AlongBand(const uint32_t* band, const Edges& across) {
-#if defined(__SSE2__)
-    BandEdges edges;
-    const __m128i low = _mm_set_epi32(0, -1, 0, -1);
-    __m128i redBlue = _mm_setzero_si128();
-    __m128i greenAlpha = _mm_setzero_si128();
-    const uint32_t first = across[0].index;
-    uint32_t x = first;
-    auto load = [&](uint32_t at) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(band + kPlanes * (at - first)));
-    };
-    for (size_t k = 0; k < kEdgeCount; ++k) {
-        for (const uint32_t end = across[k].index; x < end; ++x) {
-            const __m128i pixel = load(x);
-            redBlue = _mm_add_epi64(redBlue, _mm_and_si128(pixel, low));
-            greenAlpha = _mm_add_epi64(greenAlpha, _mm_srli_epi64(pixel, 32));
-        }
-        static_assert(kPixelSpan == 1 << 10, "a pixel spans 2^10 units");
-        __m128i beforeRedBlue = _mm_slli_epi64(redBlue, 10);
-        __m128i beforeGreenAlpha = _mm_slli_epi64(greenAlpha, 10);
-        // Inside the band when it has a rest (an edge past it has none).
-        if (const uint32_t rest = across[k].rest; rest != 0) {
-            const __m128i pixel = load(x);
-            const __m128i times = _mm_set1_epi32(static_cast<int32_t>(rest));
-            beforeRedBlue = _mm_add_epi64(beforeRedBlue, _mm_mul_epu32(pixel, times));
-            beforeGreenAlpha =
-                _mm_add_epi64(beforeGreenAlpha, _mm_mul_epu32(_mm_srli_epi64(pixel, 32), times));
-        }
-        uint64_t planes[4];
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(planes), beforeRedBlue);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(planes + 2), beforeGreenAlpha);
-        SetEdge(edges, k, planes[0], planes[2], planes[1], planes[3]);
-    }
-    return edges;
-#else
-    return SumAlong(band, across);
-#endif
-}
-
 // The cells with sums of type Sum in the bands: each of a band's pixels is
 // at most the square's side times 255 * 255.
 template <typename Sum>
-Cells Reduce(const ImageView& image, const Square& square, uint32_t background, Sum* band) {
+Cells Reduce(const ImageView& image, const Square& square, uint32_t background, Sum* band,
+             uint64_t* prefix) {
     const Edges across = EdgesAlong(square.left, square.side, image.width);
     const Edges down = EdgesAlong(square.top, square.side, image.height);
     const uint32_t first = across[0].index;
@@ -261,7 +259,8 @@ Cells Reduce(const ImageView& image, const Square& square, uint32_t background, 
             }
         }
         SumBand(rows, count, band);
-        const BandEdges edges = AlongBand(band, across);
+        std::fill_n(band + kPlanes * count, kPlanes, Sum{0});
+        const BandEdges edges = AlongBand(band, count, across, prefix);
         for (size_t cx = 0; cx < kCells; ++cx) {
             const auto luma = static_cast<int64_t>(edges.luma[cx + 1] - edges.luma[cx]);
             const auto alpha = static_cast<int64_t>(edges.alpha[cx + 1] - edges.alpha[cx]);
@@ -294,18 +293,19 @@ Cells Reduce(const ImageView& image, const Square& square, uint32_t background, 
 }  // namespace
 
 Cells ReduceToCells(const ImageView& image, const Square& square, uint32_t background) {
-    // A band holds four sums for each pixel a cell reaches (up to 256 of them
-    // on the stack). They fit 32 bits while the square's side (the most a
+    // A band holds four sums for each pixel a cell reaches and one past them
+    // (up to 256 of them on the stack), and what lies before each. They fit 32 bits while the square's side (the most a
     // band's rows can weigh) times 255 * 255 does, as for images up to about
     // 1000 pixels; beyond, 64.
     constexpr size_t kOnStack = (256 + 1) * kPlanes;
     const size_t sums = (size_t{image.width} + 1) * kPlanes;
+    SmallBuffer<uint64_t, kOnStack> prefix(sums);
     if (uint64_t(square.side) * 255 * 255 <= UINT32_MAX) {
         SmallBuffer<uint32_t, kOnStack> band(sums);
-        return Reduce<uint32_t>(image, square, background, band.Data());
+        return Reduce<uint32_t>(image, square, background, band.Data(), prefix.Data());
     }
     SmallBuffer<uint64_t, kOnStack> band(sums);
-    return Reduce<uint64_t>(image, square, background, band.Data());
+    return Reduce<uint64_t>(image, square, background, band.Data(), prefix.Data());
 }
 
 }  // namespace vorn::icon

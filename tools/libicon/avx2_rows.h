@@ -1,0 +1,45 @@
+// The AVX2 loops of the 64-bit build, eight pixels at a time (pixel_paths.h):
+// each does what the SSE2 loop of the same name does with twice the width,
+// for the whole multiples of eight it is handed, and returns how far it got
+// so that the caller finishes the row as before. Only these functions are
+// compiled for AVX2 (a target attribute), and the callers take them only
+// where IsUsable(PixelPath::kAvx2).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__x86_64__)
+#define VORN_HAS_AVX2_ROWS 1
+#endif
+
+namespace vorn::icon {
+
+// A pixel row under a row of cells (cell_reduction.cpp), from the first
+// pixel any cell reaches, and how much of it lies in the row of cells.
+struct BandRow {
+    const uint8_t* pixels;
+    uint32_t weight;
+};
+
+#if defined(VORN_HAS_AVX2_ROWS)
+
+// The band's sums of the pixels before `count`, four planes a pixel: each
+// row's red, green and blue times alpha times the row's weight, and alpha
+// times the weight.
+size_t SumBandAvx2(const BandRow* rows, size_t rowCount, size_t count, uint32_t* band);
+
+// What lies before each pixel of the band (`count` of them) and before its
+// end, its four planes in 64 bits: prefix[4 x + p].
+void SumBeforeAvx2(const uint32_t* band, size_t count, uint64_t* prefix);
+
+// LowFrequencies<16> (low_frequencies.h) of 16 x 16 cells, each of
+// magnitude at most 2^20 (as ReduceToCells gives them), into `dct`
+// (64 values): the same integers, summed as doubles four at a time. No
+// product or sum reaches 2^53 (the row pass stays below 8 * 2^21 * 4096 =
+// 2^36, the column pass below 8 * 2^37 * 4096 = 2^52), so each is exact.
+void LowFrequenciesAvx2(const int32_t* cells, int64_t* dct);
+
+#endif
+
+}  // namespace vorn::icon
