@@ -116,6 +116,10 @@ std::vector<NamedImage> Images() {
             "random " + std::to_string(side[0]) + "x" + std::to_string(side[1]);
         add(name, RandomPixels(side[0], side[1], seed++, false));
         add(name + " hard alpha", RandomPixels(side[0], side[1], seed++, true));
+        // Few enough colours for the palette depths.
+        add(name + " in sixteen colours",
+            icon::InSixteenColours(RandomPixels(side[0], side[1], seed++, true)));
+        add(name + " posterized", icon::Posterized(RandomPixels(side[0], side[1], seed++, true), 6));
     }
     for (const uint32_t side : {16u, 29u, 48u, 64u, 200u}) {
         add("random on a square " + std::to_string(side), RandomOnSquare(side, seed++));
