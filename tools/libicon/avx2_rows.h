@@ -51,6 +51,23 @@ size_t PaletteRowAvx2(const uint8_t* bits, uint16_t bitCount, uint32_t width,
 // `anyAlpha`.
 size_t ColourRowAvx2(const uint8_t* bits, uint32_t width, uint8_t* out, uint8_t& anyAlpha);
 
+// Rows of the plate search (plate.cpp), at most 64 pixels: those of at
+// least `solid` alpha as bits, added to `bits`.
+size_t SolidBitsAvx2(const uint8_t* row, size_t width, uint8_t solid, uint64_t& bits);
+// Those that show and whose colour bytes lie within `within` of
+// `colour`'s (red, green and blue in its low three bytes) as bits, added to
+// `bits`; their alpha added to `total`.
+size_t PlateColouredBitsAvx2(const uint8_t* row, size_t width, uint32_t colour, int32_t within,
+                             uint64_t& bits, uint64_t& total);
+// The drawing's row: transparent where `plate` has a pixel's bit, at half
+// its alpha where `edge` has; the alpha taken away added to `removed`.
+size_t DrawingRowAvx2(const uint8_t* row, size_t width, uint64_t plate, uint64_t edge,
+                      uint8_t* out, uint64_t& removed);
+
+// The alpha of a row's pixels (icon_alignment.cpp) added to the columns'
+// sums, and their sum to `row`.
+size_t SumAlphaAvx2(const uint8_t* pixels, size_t width, uint32_t* columns, uint32_t& row);
+
 #endif
 
 }  // namespace vorn::icon
