@@ -80,8 +80,8 @@ std::vector<NamedImage> Images() {
     const icon::Drawing drawings[] = {icon::Drawing::kDocument, icon::Drawing::kFolder,
                                       icon::Drawing::kApplication};
     for (const icon::Drawing drawing : drawings) {
-        for (const uint32_t size : {1u, 2u, 3u, 5u, 7u, 13u, 16u, 17u, 24u, 31u, 32u, 33u, 48u,
-                                    63u, 64u, 65u, 100u, 128u, 255u, 256u}) {
+        for (const uint32_t size : {1u,  2u,  3u,  5u,  7u,  13u, 16u,  17u,  24u,  31u,
+                                    32u, 33u, 48u, 63u, 64u, 65u, 100u, 128u, 255u, 256u}) {
             const std::string name =
                 "drawing " + std::to_string(static_cast<int>(drawing)) + " " + std::to_string(size);
             const icon::Image drawn = icon::Draw(drawing, size);
@@ -108,7 +108,7 @@ std::vector<NamedImage> Images() {
             }
         }
     }
-    const uint32_t sides[][2] = {{1, 1},  {1, 64},  {64, 1},  {3, 5},   {9, 9},   {15, 17},
+    const uint32_t sides[][2] = {{1, 1},   {1, 64},  {64, 1},  {3, 5},   {9, 9},   {15, 17},
                                  {23, 37}, {37, 23}, {48, 48}, {61, 64}, {65, 47}, {130, 77}};
     uint32_t seed = 100;
     for (const auto& side : sides) {
@@ -119,7 +119,8 @@ std::vector<NamedImage> Images() {
         // Few enough colours for the palette depths.
         add(name + " in sixteen colours",
             icon::InSixteenColours(RandomPixels(side[0], side[1], seed++, true)));
-        add(name + " posterized", icon::Posterized(RandomPixels(side[0], side[1], seed++, true), 6));
+        add(name + " posterized",
+            icon::Posterized(RandomPixels(side[0], side[1], seed++, true), 6));
     }
     for (const uint32_t side : {16u, 29u, 48u, 64u, 200u}) {
         add("random on a square " + std::to_string(side), RandomOnSquare(side, seed++));
@@ -153,9 +154,9 @@ struct Results {
         }
     }
     void Add(const icon::Fingerprint& print) {
-        values.insert(values.end(), {static_cast<int64_t>(print.signs),
-                                     static_cast<int64_t>(print.strong),
-                                     static_cast<int64_t>(print.colour)});
+        values.insert(values.end(),
+                      {static_cast<int64_t>(print.signs), static_cast<int64_t>(print.strong),
+                       static_cast<int64_t>(print.colour)});
     }
     void Add(const icon::ImageView& image) {
         values.insert(values.end(), {image.width, image.height});

@@ -61,8 +61,8 @@ size_t PlateColouredBitsAvx2(const uint8_t* row, size_t width, uint32_t colour, 
                              uint64_t& bits, uint64_t& total);
 // The drawing's row: transparent where `plate` has a pixel's bit, at half
 // its alpha where `edge` has; the alpha taken away added to `removed`.
-size_t DrawingRowAvx2(const uint8_t* row, size_t width, uint64_t plate, uint64_t edge,
-                      uint8_t* out, uint64_t& removed);
+size_t DrawingRowAvx2(const uint8_t* row, size_t width, uint64_t plate, uint64_t edge, uint8_t* out,
+                      uint64_t& removed);
 
 // The alpha of a row's pixels (icon_alignment.cpp) added to the columns'
 // sums, and their sum to `row`.

@@ -294,9 +294,9 @@ Cells Reduce(const ImageView& image, const Square& square, uint32_t background, 
 
 Cells ReduceToCells(const ImageView& image, const Square& square, uint32_t background) {
     // A band holds four sums for each pixel a cell reaches and one past them
-    // (up to 256 of them on the stack), and what lies before each. They fit 32 bits while the square's side (the most a
-    // band's rows can weigh) times 255 * 255 does, as for images up to about
-    // 1000 pixels; beyond, 64.
+    // (up to 256 of them on the stack), and what lies before each. They fit 32 bits while the
+    // square's side (the most a band's rows can weigh) times 255 * 255 does, as for images up to
+    // about 1000 pixels; beyond, 64.
     constexpr size_t kOnStack = (256 + 1) * kPlanes;
     const size_t sums = (size_t{image.width} + 1) * kPlanes;
     SmallBuffer<uint64_t, kOnStack> prefix(sums);

@@ -20,8 +20,8 @@ struct PremultipliedQuads {
 };
 
 VORN_AVX2 __m256i TimesAlpha(__m256i two) {
-    const __m256i colours = _mm256_set_epi16(0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0, -1,
-                                             -1, -1);
+    const __m256i colours =
+        _mm256_set_epi16(0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1);
     const __m256i one = _mm256_set_epi16(1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0);
     const __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(two, 0xFF), 0xFF);
     return _mm256_mullo_epi16(two, _mm256_or_si256(_mm256_and_si256(alpha, colours), one));
@@ -73,8 +73,9 @@ VORN_AVX2 void SumBeforeAvx2(const uint32_t* band, size_t count, uint64_t* prefi
         if (x == count) {
             return;
         }
-        passed = _mm256_add_epi64(passed, _mm256_cvtepu32_epi64(_mm_loadu_si128(
-                                              reinterpret_cast<const __m128i*>(band + 4 * x))));
+        passed = _mm256_add_epi64(
+            passed,
+            _mm256_cvtepu32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(band + 4 * x))));
     }
 }
 

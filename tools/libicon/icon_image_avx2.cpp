@@ -44,8 +44,8 @@ VORN_AVX2 ByteTables TablesOf(const uint8_t (*shown)[4]) {
     const __m128i apart = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
     __m128i fours[4];
     for (size_t i = 0; i < 4; ++i) {
-        fours[i] = _mm_shuffle_epi8(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(shown[4 * i])), apart);
+        fours[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(shown[4 * i])),
+                                    apart);
     }
     const __m128i low01 = _mm_unpacklo_epi32(fours[0], fours[1]);
     const __m128i high01 = _mm_unpackhi_epi32(fours[0], fours[1]);
@@ -73,11 +73,10 @@ VORN_AVX2 void SixteenNibblePixels(const ByteTables& tables, const uint8_t* bits
         _mm_setr_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
     const __m128i maskBytes = _mm_unpacklo_epi8(_mm_set1_epi8(static_cast<char>(mask[0])),
                                                 _mm_set1_epi8(static_cast<char>(mask[1])));
-    const __m128i spread = _mm_shuffle_epi8(
-        maskBytes, _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1));
+    const __m128i spread =
+        _mm_shuffle_epi8(maskBytes, _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1));
     const __m128i hidden = _mm_cmpeq_epi8(_mm_and_si128(spread, places), places);
-    const __m128i alpha =
-        _mm_andnot_si128(hidden, _mm_shuffle_epi8(tables.planes[3], indices));
+    const __m128i alpha = _mm_andnot_si128(hidden, _mm_shuffle_epi8(tables.planes[3], indices));
     const __m128i redGreen[2] = {_mm_unpacklo_epi8(red, green), _mm_unpackhi_epi8(red, green)};
     const __m128i blueAlpha[2] = {_mm_unpacklo_epi8(blue, alpha), _mm_unpackhi_epi8(blue, alpha)};
     __m128i* pixels = reinterpret_cast<__m128i*>(out);
@@ -130,10 +129,12 @@ VORN_AVX2 size_t ColourRowAvx2(const uint8_t* bits, uint32_t width, uint8_t* out
                             _mm256_shuffle_epi8(eight, order));
     }
     // The alpha bytes of the eight lanes, or-ed.
-    const __m128i both = _mm_or_si128(_mm256_castsi256_si128(any), _mm256_extracti128_si256(any, 1));
+    const __m128i both =
+        _mm_or_si128(_mm256_castsi256_si128(any), _mm256_extracti128_si256(any, 1));
     const __m128i four = _mm_or_si128(both, _mm_srli_si128(both, 8));
     const __m128i two = _mm_or_si128(four, _mm_srli_si128(four, 4));
-    anyAlpha = static_cast<uint8_t>(anyAlpha | (static_cast<uint32_t>(_mm_cvtsi128_si32(two)) >> 24));
+    anyAlpha =
+        static_cast<uint8_t>(anyAlpha | (static_cast<uint32_t>(_mm_cvtsi128_si32(two)) >> 24));
     return x;
 }
 

@@ -105,8 +105,7 @@ VORN_AVX2 void LowFrequenciesAvx2(const int32_t* cells, int64_t* dct) {
             __m256d column = _mm256_setzero_pd();
             for (size_t i = 0; i < kHalf; ++i) {
                 column = _mm256_add_pd(
-                    column,
-                    _mm256_mul_pd(paired[i], _mm256_broadcast_sd(&weights[i][v / 2])));
+                    column, _mm256_mul_pd(paired[i], _mm256_broadcast_sd(&weights[i][v / 2])));
             }
             alignas(32) double out[4];
             _mm256_store_pd(out, column);
