@@ -29,9 +29,26 @@ struct BandRow {
 // times the weight.
 size_t SumBandAvx2(const BandRow* rows, size_t rowCount, size_t count, uint32_t* band);
 
-// What lies before each pixel of the band (`count` of them) and before its
-// end, its four planes in 64 bits: prefix[4 x + p].
-void SumBeforeAvx2(const uint32_t* band, size_t count, uint64_t* prefix);
+// What lies before each edge of a band (cell_reduction.cpp), its pixels
+// summed along it, modulo 2^64: per edge the luma 299 r + 587 g + 114 b
+// and the alpha, and at the quadrants' edges (0, 8 and 16) red, green and
+// blue themselves.
+constexpr size_t kBandEdges = 17;
+struct BandEdgeSums {
+    uint64_t luma[kBandEdges];
+    uint64_t alpha[kBandEdges];
+    uint64_t colour[3][3];
+};
+// Where the edges fall: `rest` units (of 1024 a pixel) into the pixel
+// `offset` pixels from the band's first.
+struct BandEdgePlaces {
+    uint32_t offset[kBandEdges];
+    uint32_t rest[kBandEdges];
+};
+// The edges of the band's `count` pixels and the zero one past them (four
+// 32-bit planes each); `scratch` has room for 8 (count + 1) values.
+void BandEdgesAvx2(const uint32_t* band, size_t count, const BandEdgePlaces& places,
+                   uint64_t* scratch, BandEdgeSums& edges);
 
 // LowFrequencies<16> (low_frequencies.h) of 16 x 16 cells, each of
 // magnitude at most 2^20 (as ReduceToCells gives them), into `dct`

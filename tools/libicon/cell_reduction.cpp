@@ -134,94 +134,128 @@ void SumBand(const BandRows& rows, size_t count, uint32_t* band) {
 // quadrants' edges (0, kCells / 2 and kCells). A cell's sums are what lies
 // before its right edge less what lies before its left one. Modulo 2^64:
 // the luma before an edge of a large image may not fit, a cell's does.
-struct BandEdges {
-    std::array<uint64_t, kEdgeCount> luma;
-    std::array<uint64_t, kEdgeCount> alpha;
-    std::array<std::array<uint64_t, 3>, 3> colour;
-};
+using BandEdges = BandEdgeSums;
+static_assert(kBandEdges == kEdgeCount, "a band has an edge more than cells");
 
 void SetEdge(BandEdges& edges, size_t k, uint64_t red, uint64_t green, uint64_t blue,
              uint64_t alpha) {
     edges.luma[k] = 299 * red + 587 * green + 114 * blue;
     edges.alpha[k] = alpha;
     if (k % (kCells / 2) == 0) {
-        edges.colour[k / (kCells / 2)] = {red, green, blue};
+        uint64_t* colour = edges.colour[k / (kCells / 2)];
+        colour[0] = red;
+        colour[1] = green;
+        colour[2] = blue;
     }
 }
 
-// What lies before each pixel of a band (`count` of them) along it, and
-// before its end: plane p of the pixels before pixel x at prefix[kPlanes * x
-// + p], in 64 bits.
-template <typename Sum>
-void SumBefore(const Sum* band, size_t count, uint64_t* prefix) {
-    uint64_t passed[kPlanes] = {};
-    for (size_t x = 0; x <= count; ++x) {
-        for (size_t p = 0; p < kPlanes; ++p) {
-            prefix[kPlanes * x + p] = passed[p];
-            passed[p] += x < count ? band[kPlanes * x + p] : 0;
-        }
-    }
-}
-
-// With SSE2 a pixel's four planes two by two in 64 bits (with AVX2 all
-// four at once).
-void SumBefore(const uint32_t* band, size_t count, uint64_t* prefix) {
-    const PixelPath path = CurrentPixelPath();
 #if defined(VORN_HAS_AVX2_ROWS)
-    if (path == PixelPath::kAvx2) {
-        return SumBeforeAvx2(band, count, prefix);
-    }
-#endif
-#if defined(__SSE2__)
-    if (path != PixelPath::kPlain) {
-        const __m128i zero = _mm_setzero_si128();
-        __m128i redGreen = zero;
-        __m128i blueAlpha = zero;
-        for (size_t x = 0;; ++x) {
-            __m128i* at = reinterpret_cast<__m128i*>(prefix + kPlanes * x);
-            _mm_storeu_si128(at, redGreen);
-            _mm_storeu_si128(at + 1, blueAlpha);
-            if (x == count) {
-                return;
-            }
-            const __m128i pixel =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(band + kPlanes * x));
-            redGreen = _mm_add_epi64(redGreen, _mm_unpacklo_epi32(pixel, zero));
-            blueAlpha = _mm_add_epi64(blueAlpha, _mm_unpackhi_epi32(pixel, zero));
-        }
-    }
-#endif
-    SumBefore<uint32_t>(band, count, prefix);
-}
-
-// The band's edges from what lies before each of its pixels: before an
-// edge inside pixel x lie the pixels before x and the edge's rest of x. An
-// edge at the end of the band (one past the image among them) has no rest
-// and may stand at the pixel past the band, which is zero. No branch on
-// where the edges fall: at 16 pixels they fall a pixel or two apart, as
-// the processor cannot foresee.
-template <typename Sum>
-BandEdges AlongBand(const Sum* band, size_t count, const Edges& across, uint64_t* prefix) {
-    SumBefore(band, count, prefix);
-    BandEdges edges;
-    const uint32_t first = across[0].index;
+// With AVX2 what lies before every pixel first, all four planes in a
+// register, then each edge from the pixels before it and its rest of the
+// next, without a branch on where the edges fall (at 16 pixels a pixel or
+// two apart, as the processor cannot foresee). The pixel past the band
+// (which is zero) stands for an edge at its end.
+BandEdges AlongBandAvx2(const uint32_t* band, size_t count, const Edges& across,
+                        uint64_t* scratch) {
+    BandEdgePlaces places;
     for (size_t k = 0; k < kEdgeCount; ++k) {
-        const size_t at = kPlanes * (across[k].index - first);
-        const uint64_t rest = across[k].rest;
+        places.offset[k] = across[k].index - across[0].index;
+        places.rest[k] = across[k].rest;
+    }
+    BandEdges edges;
+    BandEdgesAvx2(band, count, places, scratch, edges);
+    return edges;
+}
+#endif
+
+template <typename Sum>
+BandEdges SumAlong(const Sum* band, const Edges& across) {
+    BandEdges edges;
+    uint64_t passed[kPlanes] = {};
+    const uint32_t first = across[0].index;
+    uint32_t x = first;
+    for (size_t k = 0; k < kEdgeCount; ++k) {
+        for (const uint32_t end = across[k].index; x < end; ++x) {
+            const Sum* pixel = band + kPlanes * (x - first);
+            for (size_t p = 0; p < kPlanes; ++p) {
+                passed[p] += pixel[p];
+            }
+        }
         uint64_t before[kPlanes];
         for (size_t p = 0; p < kPlanes; ++p) {
-            before[p] = prefix[at + p] * kPixelSpan + band[at + p] * rest;
+            before[p] = passed[p] * kPixelSpan;
+        }
+        // Inside the band when it has a rest (an edge past it has none).
+        if (const uint64_t rest = across[k].rest; rest != 0) {
+            const Sum* pixel = band + kPlanes * (x - first);
+            for (size_t p = 0; p < kPlanes; ++p) {
+                before[p] += pixel[p] * rest;
+            }
         }
         SetEdge(edges, k, before[0], before[1], before[2], before[3]);
     }
     return edges;
 }
 
+BandEdges AlongBand(const uint64_t* band, size_t, const Edges& across, uint64_t*) {
+    return SumAlong(band, across);
+}
+
+// With SSE2 a pixel's four planes two by two in 64 bits: red and blue in one
+// register, green and alpha in another.
+BandEdges AlongBand(const uint32_t* band, size_t count, const Edges& across, uint64_t* scratch) {
+    const PixelPath path = CurrentPixelPath();
+#if defined(VORN_HAS_AVX2_ROWS)
+    if (path == PixelPath::kAvx2) {
+        return AlongBandAvx2(band, count, across, scratch);
+    }
+#endif
+#if defined(__SSE2__)
+    if (path == PixelPath::kPlain) {
+        return SumAlong(band, across);
+    }
+    BandEdges edges;
+    const __m128i low = _mm_set_epi32(0, -1, 0, -1);
+    __m128i redBlue = _mm_setzero_si128();
+    __m128i greenAlpha = _mm_setzero_si128();
+    const uint32_t first = across[0].index;
+    uint32_t x = first;
+    auto load = [&](uint32_t at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(band + kPlanes * (at - first)));
+    };
+    for (size_t k = 0; k < kEdgeCount; ++k) {
+        for (const uint32_t end = across[k].index; x < end; ++x) {
+            const __m128i pixel = load(x);
+            redBlue = _mm_add_epi64(redBlue, _mm_and_si128(pixel, low));
+            greenAlpha = _mm_add_epi64(greenAlpha, _mm_srli_epi64(pixel, 32));
+        }
+        static_assert(kPixelSpan == 1 << 10, "a pixel spans 2^10 units");
+        __m128i beforeRedBlue = _mm_slli_epi64(redBlue, 10);
+        __m128i beforeGreenAlpha = _mm_slli_epi64(greenAlpha, 10);
+        // Inside the band when it has a rest (an edge past it has none).
+        if (const uint32_t rest = across[k].rest; rest != 0) {
+            const __m128i pixel = load(x);
+            const __m128i times = _mm_set1_epi32(static_cast<int32_t>(rest));
+            beforeRedBlue = _mm_add_epi64(beforeRedBlue, _mm_mul_epu32(pixel, times));
+            beforeGreenAlpha =
+                _mm_add_epi64(beforeGreenAlpha, _mm_mul_epu32(_mm_srli_epi64(pixel, 32), times));
+        }
+        uint64_t planes[4];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(planes), beforeRedBlue);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(planes + 2), beforeGreenAlpha);
+        SetEdge(edges, k, planes[0], planes[2], planes[1], planes[3]);
+    }
+    return edges;
+#else
+    return SumAlong(band, across);
+#endif
+}
+
 // The cells with sums of type Sum in the bands: each of a band's pixels is
 // at most the square's side times 255 * 255.
 template <typename Sum>
 Cells Reduce(const ImageView& image, const Square& square, uint32_t background, Sum* band,
-             uint64_t* prefix) {
+             uint64_t* scratch) {
     const Edges across = EdgesAlong(square.left, square.side, image.width);
     const Edges down = EdgesAlong(square.top, square.side, image.height);
     const uint32_t first = across[0].index;
@@ -260,7 +294,7 @@ Cells Reduce(const ImageView& image, const Square& square, uint32_t background, 
         }
         SumBand(rows, count, band);
         std::fill_n(band + kPlanes * count, kPlanes, Sum{0});
-        const BandEdges edges = AlongBand(band, count, across, prefix);
+        const BandEdges edges = AlongBand(band, count, across, scratch);
         for (size_t cx = 0; cx < kCells; ++cx) {
             const auto luma = static_cast<int64_t>(edges.luma[cx + 1] - edges.luma[cx]);
             const auto alpha = static_cast<int64_t>(edges.alpha[cx + 1] - edges.alpha[cx]);
@@ -294,18 +328,20 @@ Cells Reduce(const ImageView& image, const Square& square, uint32_t background, 
 
 Cells ReduceToCells(const ImageView& image, const Square& square, uint32_t background) {
     // A band holds four sums for each pixel a cell reaches and one past them
-    // (up to 256 of them on the stack), and what lies before each. They fit 32 bits while the
+    // (up to 256 of them on the stack); the AVX2 path keeps what lies before
+    // each beside it. They fit 32 bits while the
     // square's side (the most a band's rows can weigh) times 255 * 255 does, as for images up to
     // about 1000 pixels; beyond, 64.
     constexpr size_t kOnStack = (256 + 1) * kPlanes;
     const size_t sums = (size_t{image.width} + 1) * kPlanes;
-    SmallBuffer<uint64_t, kOnStack> prefix(sums);
     if (uint64_t(square.side) * 255 * 255 <= UINT32_MAX) {
         SmallBuffer<uint32_t, kOnStack> band(sums);
-        return Reduce<uint32_t>(image, square, background, band.Data(), prefix.Data());
+        SmallBuffer<uint64_t, 2 * kOnStack> scratch(
+            CurrentPixelPath() == PixelPath::kAvx2 ? 2 * sums : 0);
+        return Reduce<uint32_t>(image, square, background, band.Data(), scratch.Data());
     }
     SmallBuffer<uint64_t, kOnStack> band(sums);
-    return Reduce<uint64_t>(image, square, background, band.Data(), prefix.Data());
+    return Reduce<uint64_t>(image, square, background, band.Data(), nullptr);
 }
 
 }  // namespace vorn::icon

@@ -66,16 +66,49 @@ VORN_AVX2 size_t SumBandAvx2(const BandRow* rows, size_t rowCount, size_t count,
     return x;
 }
 
-VORN_AVX2 void SumBeforeAvx2(const uint32_t* band, size_t count, uint64_t* prefix) {
+// v times the constant of each 64-bit lane (below 2^32), modulo 2^64: the
+// products of its low and of its high 32 bits.
+VORN_AVX2 __m256i TimesConstants(__m256i v, __m256i constants) {
+    const __m256i low = _mm256_mul_epu32(v, constants);
+    const __m256i high = _mm256_mul_epu32(_mm256_srli_epi64(v, 32), constants);
+    return _mm256_add_epi64(low, _mm256_slli_epi64(high, 32));
+}
+
+VORN_AVX2 void BandEdgesAvx2(const uint32_t* band, size_t count, const BandEdgePlaces& places,
+                             uint64_t* scratch, BandEdgeSums& edges) {
+    // Per pixel x: at scratch + 8 x what lies before it, at scratch + 8 x + 4
+    // the pixel itself, each its red, green, blue and alpha in 64 bits.
     __m256i passed = _mm256_setzero_si256();
-    for (size_t x = 0;; ++x) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(prefix + 4 * x), passed);
-        if (x == count) {
-            return;
+    for (size_t x = 0; x <= count; ++x) {
+        const __m256i pixel =
+            _mm256_cvtepu32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(band + 4 * x)));
+        __m256i* at = reinterpret_cast<__m256i*>(scratch + 8 * x);
+        _mm256_storeu_si256(at, passed);
+        _mm256_storeu_si256(at + 1, pixel);
+        passed = _mm256_add_epi64(passed, pixel);
+    }
+    const __m256i luma = _mm256_set_epi64x(0, 114, 587, 299);
+    for (size_t k = 0; k < kBandEdges; ++k) {
+        const __m256i* at =
+            reinterpret_cast<const __m256i*>(scratch + 8 * size_t{places.offset[k]});
+        // A pixel spans 2^10 units.
+        const __m256i before = _mm256_add_epi64(
+            _mm256_slli_epi64(_mm256_loadu_si256(at), 10),
+            _mm256_mul_epu32(_mm256_loadu_si256(at + 1), _mm256_set1_epi64x(places.rest[k])));
+        const __m256i weighed = TimesConstants(before, luma);
+        const __m128i halves =
+            _mm_add_epi64(_mm256_castsi256_si128(weighed), _mm256_extracti128_si256(weighed, 1));
+        edges.luma[k] = static_cast<uint64_t>(_mm_cvtsi128_si64(halves)) +
+                        static_cast<uint64_t>(_mm_extract_epi64(halves, 1));
+        const __m128i blueAlpha = _mm256_extracti128_si256(before, 1);
+        edges.alpha[k] = static_cast<uint64_t>(_mm_extract_epi64(blueAlpha, 1));
+        if (k % 8 == 0) {
+            const __m128i redGreen = _mm256_castsi256_si128(before);
+            uint64_t* colour = edges.colour[k / 8];
+            colour[0] = static_cast<uint64_t>(_mm_cvtsi128_si64(redGreen));
+            colour[1] = static_cast<uint64_t>(_mm_extract_epi64(redGreen, 1));
+            colour[2] = static_cast<uint64_t>(_mm_cvtsi128_si64(blueAlpha));
         }
-        passed = _mm256_add_epi64(
-            passed,
-            _mm256_cvtepu32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(band + 4 * x))));
     }
 }
 
