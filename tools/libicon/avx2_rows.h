@@ -22,13 +22,6 @@ struct BandRow {
     uint32_t weight;
 };
 
-#if defined(VORN_HAS_AVX2_ROWS)
-
-// The band's sums of the pixels before `count`, four planes a pixel: each
-// row's red, green and blue times alpha times the row's weight, and alpha
-// times the weight.
-size_t SumBandAvx2(const BandRow* rows, size_t rowCount, size_t count, uint32_t* band);
-
 // What lies before each edge of a band (cell_reduction.cpp), its pixels
 // summed along it, modulo 2^64: per edge the luma 299 r + 587 g + 114 b
 // and the alpha, and at the quadrants' edges (0, 8 and 16) red, green and
@@ -45,6 +38,14 @@ struct BandEdgePlaces {
     uint32_t offset[kBandEdges];
     uint32_t rest[kBandEdges];
 };
+
+#if defined(VORN_HAS_AVX2_ROWS)
+
+// The band's sums of the pixels before `count`, four planes a pixel: each
+// row's red, green and blue times alpha times the row's weight, and alpha
+// times the weight.
+size_t SumBandAvx2(const BandRow* rows, size_t rowCount, size_t count, uint32_t* band);
+
 // The edges of the band's `count` pixels and the zero one past them (four
 // 32-bit planes each); `scratch` has room for 8 (count + 1) values.
 void BandEdgesAvx2(const uint32_t* band, size_t count, const BandEdgePlaces& places,

@@ -98,7 +98,7 @@ void SumBand(const BandRows& rows, size_t count, uint64_t* band) {
 // registers down the rows, times the weight in 32 bits.
 void SumBand(const BandRows& rows, size_t count, uint32_t* band) {
     size_t x = 0;
-    const PixelPath path = CurrentPixelPath();
+    [[maybe_unused]] const PixelPath path = CurrentPixelPath();
 #if defined(VORN_HAS_AVX2_ROWS)
     if (path == PixelPath::kAvx2) {
         x = SumBandAvx2(rows.rows, rows.count, count, band);
@@ -204,7 +204,7 @@ BandEdges AlongBand(const uint64_t* band, size_t, const Edges& across, uint64_t*
 // With SSE2 a pixel's four planes two by two in 64 bits: red and blue in one
 // register, green and alpha in another.
 BandEdges AlongBand(const uint32_t* band, size_t count, const Edges& across, uint64_t* scratch) {
-    const PixelPath path = CurrentPixelPath();
+    [[maybe_unused]] const PixelPath path = CurrentPixelPath();
 #if defined(VORN_HAS_AVX2_ROWS)
     if (path == PixelPath::kAvx2) {
         return AlongBandAvx2(band, count, across, scratch);

@@ -74,7 +74,7 @@ struct Box {
 uint64_t SumAlpha(const ImageView& image, uint32_t* columns, uint32_t* rows) {
     std::fill_n(columns, image.width, 0u);
     uint64_t total = 0;
-    const PixelPath path = CurrentPixelPath();
+    [[maybe_unused]] const PixelPath path = CurrentPixelPath();
     for (uint32_t y = 0; y < image.height; ++y) {
         const uint8_t* pixels = image.rgba + size_t{y} * image.width * 4;
         uint32_t row = 0;

@@ -126,7 +126,7 @@ uint8_t ColourRow(const uint8_t* bits, uint16_t bitCount, uint32_t width, uint8_
     uint8_t anyAlpha = 0;
     if (bitCount == 32) {
         uint32_t x = 0;
-        const PixelPath path = CurrentPixelPath();
+        [[maybe_unused]] const PixelPath path = CurrentPixelPath();
 #if defined(VORN_HAS_AVX2_ROWS)
         // Eight at a time, reordered by a shuffle.
         if (path == PixelPath::kAvx2) {

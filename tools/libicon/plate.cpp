@@ -75,7 +75,7 @@ uint64_t BitsOf(__m128i lanes) {
 uint64_t SolidBits(const uint8_t* row, size_t width) {
     uint64_t bits = 0;
     size_t x = 0;
-    const PixelPath path = CurrentPixelPath();
+    [[maybe_unused]] const PixelPath path = CurrentPixelPath();
 #if defined(VORN_HAS_AVX2_ROWS)
     if (path == PixelPath::kAvx2) {
         x = SolidBitsAvx2(row, width, kSolid, bits);
@@ -105,8 +105,8 @@ uint64_t PlateColouredBits(const uint8_t* row, size_t width, const Rgb& plate, i
                            uint64_t& total) {
     uint64_t bits = 0;
     size_t x = 0;
-    const PixelPath path = CurrentPixelPath();
-    const int32_t bytes = plate.r | plate.g << 8 | plate.b << 16;
+    [[maybe_unused]] const PixelPath path = CurrentPixelPath();
+    [[maybe_unused]] const int32_t bytes = plate.r | plate.g << 8 | plate.b << 16;
 #if defined(VORN_HAS_AVX2_ROWS)
     if (path == PixelPath::kAvx2) {
         x = PlateColouredBitsAvx2(row, width, static_cast<uint32_t>(bytes), within, bits, total);
@@ -161,7 +161,7 @@ __m128i LaneMasks(uint64_t bits) {
 uint64_t DrawingRow(const uint8_t* row, size_t width, uint64_t plate, uint64_t edge, uint8_t* out) {
     uint64_t removed = 0;
     size_t x = 0;
-    const PixelPath path = CurrentPixelPath();
+    [[maybe_unused]] const PixelPath path = CurrentPixelPath();
 #if defined(VORN_HAS_AVX2_ROWS)
     if (path == PixelPath::kAvx2) {
         x = DrawingRowAvx2(row, width, plate, edge, out, removed);
