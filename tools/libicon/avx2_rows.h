@@ -58,9 +58,9 @@ void BandEdgesAvx2(const uint32_t* band, size_t count, const BandEdgePlaces& pla
 // 2^36, the column pass below 8 * 2^37 * 4096 = 2^52), so each is exact.
 void LowFrequenciesAvx2(const int32_t* cells, int64_t* dct);
 
-// A bitmap row of 4 or 8 bits a pixel (icon_image.cpp), eight pixels at a
-// time: each the colour `shown` lists for its index (256 entries), its
-// alpha 0 where the row's mask has its bit set.
+// A bitmap row of 4 or 8 bits a pixel (icon_image.cpp), eight or sixteen
+// pixels at a time: each the colour `shown` lists for its index (256
+// entries), its alpha 0 where the row's mask has its bit set.
 size_t PaletteRowAvx2(const uint8_t* bits, uint16_t bitCount, uint32_t width,
                       const uint8_t (*shown)[4], const uint8_t* mask, uint8_t* out);
 

@@ -95,13 +95,28 @@ VORN_AVX2 size_t PaletteRowAvx2(const uint8_t* bits, uint16_t bitCount, uint32_t
     }
     const int* colours = reinterpret_cast<const int*>(shown);
     size_t x = 0;
-    // 4 bits: sixteen pixels at a time by shuffles (a gather is slow where
-    // a shuffle is not).
+    // 4 bits: sixteen pixels at a time by shuffles, the rest eight at a
+    // time gathered.
     if (bitCount == 4 && width >= 16) {
         const ByteTables tables = TablesOf(shown);
         for (; x + 16 <= width; x += 16) {
             SixteenNibblePixels(tables, bits + x / 2, mask + x / 8, out + 4 * x);
         }
+    }
+    // 8 bits: each colour looked up on its own (faster than a gather on
+    // some processors), the eight stored at once with the mask's alpha.
+    if (bitCount == 8) {
+        for (; x + 8 <= width; x += 8) {
+            alignas(32) uint32_t eight[8];
+            for (size_t i = 0; i < 8; ++i) {
+                __builtin_memcpy(&eight[i], shown[bits[x + i]], 4);
+            }
+            _mm256_storeu_si256(
+                reinterpret_cast<__m256i*>(out + 4 * x),
+                _mm256_andnot_si256(HiddenAlpha(mask[x / 8]),
+                                    _mm256_load_si256(reinterpret_cast<const __m256i*>(eight))));
+        }
+        return x;
     }
     for (; x + 8 <= width; x += 8) {
         const __m256i indices =
