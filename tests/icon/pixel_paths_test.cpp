@@ -231,6 +231,33 @@ TEST(PixelPathTest, EveryUsablePathGivesThePlainPathsResults) {
     }
 }
 
+// The lowest frequencies of cells at the bounds the cells keep (each of
+// magnitude at most 2^20, the AVX2 path's doubles exact only within them)
+// are the integer sums of low_frequencies.h on every path.
+TEST(PixelPathTest, LowFrequenciesAtTheCellsBoundsAreTheIntegerSums) {
+    constexpr int32_t kLargest = int32_t{1} << 20;
+    std::vector<icon::Cells> table(6);
+    std::mt19937 random(7);
+    for (size_t i = 0; i < icon::kCells * icon::kCells; ++i) {
+        const size_t x = i % icon::kCells;
+        const size_t y = i / icon::kCells;
+        table[0].luma[i] = kLargest;
+        table[1].luma[i] = (x + y) % 2 == 0 ? kLargest : 0;
+        table[2].luma[i] = x < icon::kCells / 2 ? kLargest : -kLargest;
+        table[3].luma[i] = y % 2 == 0 ? kLargest : -kLargest;
+        table[4].luma[i] = static_cast<int32_t>(random() % (kLargest + 1));
+        table[5].luma[i] = static_cast<int32_t>(x * 4096 + y * 61);
+    }
+    for (const icon::PixelPath path : UsablePaths()) {
+        const icon::PixelPathChoice choice(path);
+        for (size_t t = 0; t < table.size(); ++t) {
+            EXPECT_EQ(icon::LowFrequenciesOf(table[t]),
+                      icon::LowFrequencies<icon::kCells>(table[t].luma))
+                << "cells " << t << ", path " << static_cast<int>(path);
+        }
+    }
+}
+
 // The paths the build and the processor have, as the compiler's runtime
 // sees them; the loops take the widest.
 TEST(PixelPathTest, UsablePathsAreThoseOfTheBuildAndTheProcessor) {
