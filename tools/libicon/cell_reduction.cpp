@@ -8,7 +8,9 @@
 #include <array>
 #include <cstdint>
 
+#include "avx2_rows.h"
 #include "icon_alignment.h"
+#include "pixel_paths.h"
 #include "premultiplied.h"
 #include "small_buffer.h"
 
@@ -60,14 +62,9 @@ Edges EdgesAlong(int64_t start, int64_t side, uint32_t length) {
     return edges;
 }
 
-// A pixel row under a row of cells, from the first pixel any cell reaches,
-// and how much of it lies in the row of cells (at most kPixelSpan). A square
-// of the side VisibleSquare gives (at most 17 / 16 of kMaxIconSide) has at
-// most kBandRows of them under each row of its cells.
-struct BandRow {
-    const uint8_t* pixels;
-    uint32_t weight;
-};
+// The pixel rows under a row of cells (BandRow, each weighing at most
+// kPixelSpan). A square of the side VisibleSquare gives (at most 17 / 16 of
+// kMaxIconSide) has at most kBandRows of them under each row of its cells.
 constexpr size_t kBandRows = kMaxIconSide * 17 / 16 / kCells + 2;
 
 struct BandRows {
@@ -97,13 +94,19 @@ void SumBand(const BandRows& rows, size_t count, uint64_t* band) {
     SumPixels(rows, 0, count, band);
 }
 
-// With SSE2 four pixels at a time, their sums kept in registers down the
-// rows, times the weight in 32 bits.
+// With SSE2 four pixels at a time (with AVX2 eight), their sums kept in
+// registers down the rows, times the weight in 32 bits.
 void SumBand(const BandRows& rows, size_t count, uint32_t* band) {
     size_t x = 0;
+    [[maybe_unused]] const PixelPath path = CurrentPixelPath();
+#if defined(VORN_HAS_AVX2_ROWS)
+    if (path == PixelPath::kAvx2) {
+        x = SumBandAvx2(rows.rows, rows.count, count, band);
+    }
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    for (; x + 4 <= count; x += 4) {
+    for (; path != PixelPath::kPlain && x + 4 <= count; x += 4) {
         __m128i sums[4] = {zero, zero, zero, zero};
         for (size_t r = 0; r < rows.count; ++r) {
             const PremultipliedPairs pairs = Premultiplied(
@@ -131,20 +134,39 @@ void SumBand(const BandRows& rows, size_t count, uint32_t* band) {
 // quadrants' edges (0, kCells / 2 and kCells). A cell's sums are what lies
 // before its right edge less what lies before its left one. Modulo 2^64:
 // the luma before an edge of a large image may not fit, a cell's does.
-struct BandEdges {
-    std::array<uint64_t, kEdgeCount> luma;
-    std::array<uint64_t, kEdgeCount> alpha;
-    std::array<std::array<uint64_t, 3>, 3> colour;
-};
+using BandEdges = BandEdgeSums;
+static_assert(kBandEdges == kEdgeCount, "a band has an edge more than cells");
 
 void SetEdge(BandEdges& edges, size_t k, uint64_t red, uint64_t green, uint64_t blue,
              uint64_t alpha) {
     edges.luma[k] = 299 * red + 587 * green + 114 * blue;
     edges.alpha[k] = alpha;
     if (k % (kCells / 2) == 0) {
-        edges.colour[k / (kCells / 2)] = {red, green, blue};
+        uint64_t* colour = edges.colour[k / (kCells / 2)];
+        colour[0] = red;
+        colour[1] = green;
+        colour[2] = blue;
     }
 }
+
+#if defined(VORN_HAS_AVX2_ROWS)
+// With AVX2 what lies before every pixel first, all four planes in a
+// register, then each edge from the pixels before it and its rest of the
+// next, without a branch on where the edges fall (at 16 pixels a pixel or
+// two apart, as the processor cannot foresee). The pixel past the band
+// (which is zero) stands for an edge at its end.
+BandEdges AlongBandAvx2(const uint32_t* band, size_t count, const Edges& across,
+                        uint64_t* scratch) {
+    BandEdgePlaces places;
+    for (size_t k = 0; k < kEdgeCount; ++k) {
+        places.offset[k] = across[k].index - across[0].index;
+        places.rest[k] = across[k].rest;
+    }
+    BandEdges edges;
+    BandEdgesAvx2(band, count, places, scratch, edges);
+    return edges;
+}
+#endif
 
 template <typename Sum>
 BandEdges SumAlong(const Sum* band, const Edges& across) {
@@ -175,14 +197,23 @@ BandEdges SumAlong(const Sum* band, const Edges& across) {
     return edges;
 }
 
-BandEdges AlongBand(const uint64_t* band, const Edges& across) {
+BandEdges AlongBand(const uint64_t* band, size_t, const Edges& across, uint64_t*) {
     return SumAlong(band, across);
 }
 
 // With SSE2 a pixel's four planes two by two in 64 bits: red and blue in one
 // register, green and alpha in another.
-BandEdges AlongBand(const uint32_t* band, const Edges& across) {
+BandEdges AlongBand(const uint32_t* band, size_t count, const Edges& across, uint64_t* scratch) {
+    [[maybe_unused]] const PixelPath path = CurrentPixelPath();
+#if defined(VORN_HAS_AVX2_ROWS)
+    if (path == PixelPath::kAvx2) {
+        return AlongBandAvx2(band, count, across, scratch);
+    }
+#endif
 #if defined(__SSE2__)
+    if (path == PixelPath::kPlain) {
+        return SumAlong(band, across);
+    }
     BandEdges edges;
     const __m128i low = _mm_set_epi32(0, -1, 0, -1);
     __m128i redBlue = _mm_setzero_si128();
@@ -223,7 +254,8 @@ BandEdges AlongBand(const uint32_t* band, const Edges& across) {
 // The cells with sums of type Sum in the bands: each of a band's pixels is
 // at most the square's side times 255 * 255.
 template <typename Sum>
-Cells Reduce(const ImageView& image, const Square& square, uint32_t background, Sum* band) {
+Cells Reduce(const ImageView& image, const Square& square, uint32_t background, Sum* band,
+             uint64_t* scratch) {
     const Edges across = EdgesAlong(square.left, square.side, image.width);
     const Edges down = EdgesAlong(square.top, square.side, image.height);
     const uint32_t first = across[0].index;
@@ -261,7 +293,8 @@ Cells Reduce(const ImageView& image, const Square& square, uint32_t background, 
             }
         }
         SumBand(rows, count, band);
-        const BandEdges edges = AlongBand(band, across);
+        std::fill_n(band + kPlanes * count, kPlanes, Sum{0});
+        const BandEdges edges = AlongBand(band, count, across, scratch);
         for (size_t cx = 0; cx < kCells; ++cx) {
             const auto luma = static_cast<int64_t>(edges.luma[cx + 1] - edges.luma[cx]);
             const auto alpha = static_cast<int64_t>(edges.alpha[cx + 1] - edges.alpha[cx]);
@@ -294,18 +327,21 @@ Cells Reduce(const ImageView& image, const Square& square, uint32_t background, 
 }  // namespace
 
 Cells ReduceToCells(const ImageView& image, const Square& square, uint32_t background) {
-    // A band holds four sums for each pixel a cell reaches (up to 256 of them
-    // on the stack). They fit 32 bits while the square's side (the most a
-    // band's rows can weigh) times 255 * 255 does, as for images up to about
-    // 1000 pixels; beyond, 64.
+    // A band holds four sums for each pixel a cell reaches and one past them
+    // (up to 256 of them on the stack); the AVX2 path keeps what lies before
+    // each beside it. They fit 32 bits while the
+    // square's side (the most a band's rows can weigh) times 255 * 255 does, as for images up to
+    // about 1000 pixels; beyond, 64.
     constexpr size_t kOnStack = (256 + 1) * kPlanes;
     const size_t sums = (size_t{image.width} + 1) * kPlanes;
     if (uint64_t(square.side) * 255 * 255 <= UINT32_MAX) {
         SmallBuffer<uint32_t, kOnStack> band(sums);
-        return Reduce<uint32_t>(image, square, background, band.Data());
+        SmallBuffer<uint64_t, 2 * kOnStack> scratch(
+            CurrentPixelPath() == PixelPath::kAvx2 ? 2 * sums : 0);
+        return Reduce<uint32_t>(image, square, background, band.Data(), scratch.Data());
     }
     SmallBuffer<uint64_t, kOnStack> band(sums);
-    return Reduce<uint64_t>(image, square, background, band.Data());
+    return Reduce<uint64_t>(image, square, background, band.Data(), nullptr);
 }
 
 }  // namespace vorn::icon

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <optional>
 
+#include "avx2_rows.h"
 #include "low_frequencies.h"
+#include "pixel_paths.h"
 #include "plate.h"
 
 namespace vorn::icon {
@@ -44,6 +46,18 @@ int64_t IntegerSqrt(int64_t value) {
 
 }  // namespace
 
+std::array<int64_t, kLowFrequencies * kLowFrequencies> LowFrequenciesOf(const Cells& cells) {
+#if defined(VORN_HAS_AVX2_ROWS)
+    if (CurrentPixelPath() == PixelPath::kAvx2) {
+        static_assert(kCells == 16, "the AVX2 frequencies are of 16 x 16 cells");
+        std::array<int64_t, kLowFrequencies * kLowFrequencies> dct;
+        LowFrequenciesAvx2(cells.luma.data(), dct.data());
+        return dct;
+    }
+#endif
+    return LowFrequencies<kCells>(cells.luma);
+}
+
 Cells CellsOf(const ImageView& image) {
     return CellsOf(image, VisibleSquare(image));
 }
@@ -67,8 +81,7 @@ uint64_t ColourOf(const Cells& cells) {
 
 Fingerprint ShapeOf(const Cells& cells) {
     // Cells are at most 2^20, so a sum stays below 2^20 * 4096^2 * 16^2 = 2^52.
-    const std::array<int64_t, kLowFrequencies* kLowFrequencies> dct =
-        LowFrequencies<kCells>(cells.luma);
+    const std::array<int64_t, kLowFrequencies* kLowFrequencies> dct = LowFrequenciesOf(cells);
     int64_t magnitude = 0;
     for (size_t i = 1; i < dct.size(); ++i) {
         magnitude += std::llabs(dct[i]);

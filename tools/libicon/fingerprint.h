@@ -22,11 +22,13 @@
 // fingerprint.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "icon_alignment.h"
 #include "icon_image.h"
+#include "low_frequencies.h"
 
 namespace vorn::icon {
 
@@ -86,6 +88,9 @@ Cells CellsOf(const ImageView& image);
 Cells CellsOf(const ImageView& image, const Square& square);
 uint64_t ColourOf(const Cells& cells);
 Fingerprint ShapeOf(const Cells& cells);
+// The cells' lowest frequencies (low_frequencies.h) that ShapeOf weighs, at
+// index 8 v + u.
+std::array<int64_t, kLowFrequencies * kLowFrequencies> LowFrequenciesOf(const Cells& cells);
 
 // Over the 63 coefficients: 2 for opposite signs, 1 where one is weak and
 // the other is not, 0 where they agree; 0 to 126.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "avx2_rows.h"
+#include "pixel_paths.h"
 #include "small_buffer.h"
 
 #if defined(__SSE2__)
@@ -72,15 +74,21 @@ struct Box {
 uint64_t SumAlpha(const ImageView& image, uint32_t* columns, uint32_t* rows) {
     std::fill_n(columns, image.width, 0u);
     uint64_t total = 0;
+    [[maybe_unused]] const PixelPath path = CurrentPixelPath();
     for (uint32_t y = 0; y < image.height; ++y) {
         const uint8_t* pixels = image.rgba + size_t{y} * image.width * 4;
         uint32_t row = 0;
         uint32_t x = 0;
+#if defined(VORN_HAS_AVX2_ROWS)
+        if (path == PixelPath::kAvx2) {
+            x = static_cast<uint32_t>(SumAlphaAvx2(pixels, image.width, columns, row));
+        }
+#endif
 #if defined(__SSE2__)
         // Four pixels at a time: alpha is the top byte of each (x86 is
         // little-endian).
         __m128i sums = _mm_setzero_si128();
-        for (; x + 4 <= image.width; x += 4) {
+        for (; path != PixelPath::kPlain && x + 4 <= image.width; x += 4) {
             const __m128i alpha = _mm_srli_epi32(
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 4 * size_t{x})), 24);
             __m128i* column = reinterpret_cast<__m128i*>(&columns[x]);
@@ -89,7 +97,7 @@ uint64_t SumAlpha(const ImageView& image, uint32_t* columns, uint32_t* rows) {
         }
         uint32_t lanes[4];
         _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), sums);
-        row = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+        row += lanes[0] + lanes[1] + lanes[2] + lanes[3];
 #endif
         for (; x < image.width; ++x) {
             const uint8_t alpha = pixels[4 * size_t{x} + 3];

@@ -110,14 +110,18 @@ std::optional<IconMatch> FindListedIcon(const IconList& list, const vorn::checks
     if (list.Empty()) {
         return std::nullopt;
     }
-    const std::vector<vorn::checks::ByteView> images = MainIconImages(file);
-    if (images.empty()) {
+    const std::vector<StatedImage> statedImages = MainIconStatedImages(file);
+    if (statedImages.empty()) {
         return std::nullopt;
     }
+    // Their bytes and the sizes their headers state, peeked once.
+    std::vector<vorn::checks::ByteView> images;
     std::vector<std::optional<ImageSize>> stated;
-    stated.reserve(images.size());
-    for (const vorn::checks::ByteView& bytes : images) {
-        stated.push_back(PeekIconImage(bytes));
+    images.reserve(statedImages.size());
+    stated.reserve(statedImages.size());
+    for (const StatedImage& image : statedImages) {
+        images.push_back(image.bytes);
+        stated.emplace_back(image.size);
     }
     // The images one after another in the same memory.
     DecodedPixels decoded;

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <memory>
 
+#include "avx2_rows.h"
 #include "bitmap_layout.h"
+#include "pixel_paths.h"
 #include "png_decode.h"
 
 #if defined(__SSE2__)
@@ -36,10 +38,6 @@ std::optional<ImageSize> PeekPng(const ByteView& bytes) {
     return ImageSize{static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
 }
 
-// Largest rows: 32 bits a pixel, and the mask.
-constexpr size_t kMaxColourRow = size_t{kMaxIconSide} * 4;
-constexpr size_t kMaxMaskRow = kMaxIconSide / 8;
-
 // Copies the `length` bytes at `offset` of `bytes` into `out`; false when
 // they do not all lie inside.
 bool CopyOut(const ByteView& bytes, uint64_t offset, uint64_t length, uint8_t* out) {
@@ -53,15 +51,22 @@ bool CopyOut(const ByteView& bytes, uint64_t offset, uint64_t length, uint8_t* o
     return true;
 }
 
+// The `length` bytes at `offset` of `bytes`, read where they lie; null when
+// they do not all lie inside.
+const uint8_t* BytesAt(const ByteView& bytes, uint64_t offset, uint64_t length) {
+    const std::optional<ByteView> part = bytes.Sub(offset, length);
+    return part && !part->Empty() ? part->Data() : nullptr;
+}
+
 // Palette colours as pixels, by whether the mask hides them: red, green,
 // blue and alpha (0 when hidden).
 using PaletteColours = uint8_t[2][256][4];
 
 // The mask's bits of a row, a pixel each from the high bit of the first
-// byte: `visit(x, hidden)` for each pixel.
+// byte: `visit(x, hidden)` for each pixel from `from` (a multiple of 8).
 template <typename Visit>
-void ForEachMaskBit(const uint8_t* mask, uint32_t width, Visit visit) {
-    uint32_t x = 0;
+void ForEachMaskBit(const uint8_t* mask, uint32_t from, uint32_t width, Visit visit) {
+    uint32_t x = from;
     // Whole bytes first, eight pixels of known places each.
     for (; x + 8 <= width; x += 8) {
         const uint32_t bits = mask[x / 8];
@@ -84,25 +89,33 @@ void ForEachMaskBit(const uint8_t* mask, uint32_t width, Visit visit) {
 // One row of a palette image of kBits (1, 4 or 8) a pixel, the first pixel
 // of each byte in its high bits, with its mask.
 template <uint32_t kBits>
-void PaletteRow(const uint8_t* bits, uint32_t width, const PaletteColours& palette,
+void PaletteRow(const uint8_t* bits, uint32_t from, uint32_t width, const PaletteColours& palette,
                 const uint8_t* mask, uint8_t* out) {
     constexpr uint32_t kPerByte = 8 / kBits;
-    ForEachMaskBit(mask, width, [&](uint32_t x, uint32_t hidden) {
+    ForEachMaskBit(mask, from, width, [&](uint32_t x, uint32_t hidden) {
         const uint32_t shift = (kPerByte - 1 - x % kPerByte) * kBits;
         const uint32_t index = (uint32_t{bits[x / kPerByte]} >> shift) & ((1u << kBits) - 1);
         std::memcpy(out + 4 * size_t{x}, palette[hidden][index], 4);
     });
 }
 
+// With AVX2 eight pixels of 4 or 8 bits at a time, gathered from the
+// palette.
 void PaletteRow(const uint8_t* bits, uint16_t bitCount, uint32_t width,
                 const PaletteColours& palette, const uint8_t* mask, uint8_t* out) {
+    uint32_t from = 0;
+#if defined(VORN_HAS_AVX2_ROWS)
+    if (CurrentPixelPath() == PixelPath::kAvx2) {
+        from = static_cast<uint32_t>(PaletteRowAvx2(bits, bitCount, width, palette[0], mask, out));
+    }
+#endif
     switch (bitCount) {
         case 8:
-            return PaletteRow<8>(bits, width, palette, mask, out);
+            return PaletteRow<8>(bits, from, width, palette, mask, out);
         case 4:
-            return PaletteRow<4>(bits, width, palette, mask, out);
+            return PaletteRow<4>(bits, from, width, palette, mask, out);
         default:
-            return PaletteRow<1>(bits, width, palette, mask, out);
+            return PaletteRow<1>(bits, from, width, palette, mask, out);
     }
 }
 
@@ -113,13 +126,22 @@ uint8_t ColourRow(const uint8_t* bits, uint16_t bitCount, uint32_t width, uint8_
     uint8_t anyAlpha = 0;
     if (bitCount == 32) {
         uint32_t x = 0;
+        [[maybe_unused]] const PixelPath path = CurrentPixelPath();
+#if defined(VORN_HAS_AVX2_ROWS)
+        // Eight at a time, reordered by a shuffle.
+        if (path == PixelPath::kAvx2) {
+            x = static_cast<uint32_t>(ColourRowAvx2(bits, width, out, anyAlpha));
+            bits += 4 * size_t{x};
+            out += 4 * size_t{x};
+        }
+#endif
 #if defined(__SSE2__)
         // Four pixels at a time, each a 32-bit word (x86 is little-endian):
         // blue and red exchanged.
         const __m128i kept = _mm_set1_epi32(static_cast<int32_t>(0xFF00FF00u));
         const __m128i low = _mm_set1_epi32(0xFF);
         __m128i any = _mm_setzero_si128();
-        for (; x + 4 <= width; x += 4, bits += 16, out += 16) {
+        for (; path != PixelPath::kPlain && x + 4 <= width; x += 4, bits += 16, out += 16) {
             const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bits));
             any = _mm_or_si128(any, four);
             const __m128i swapped =
@@ -130,7 +152,7 @@ uint8_t ColourRow(const uint8_t* bits, uint16_t bitCount, uint32_t width, uint8_
         }
         uint8_t lanes[16];
         _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), any);
-        anyAlpha = static_cast<uint8_t>(lanes[3] | lanes[7] | lanes[11] | lanes[15]);
+        anyAlpha |= static_cast<uint8_t>(lanes[3] | lanes[7] | lanes[11] | lanes[15]);
 #endif
         for (; x < width; ++x, bits += 4, out += 4) {
             out[0] = bits[2];
@@ -153,7 +175,7 @@ uint8_t ColourRow(const uint8_t* bits, uint16_t bitCount, uint32_t width, uint8_
 // The mask's bit for each pixel of a row decides its alpha: set is
 // transparent.
 void MaskRow(const uint8_t* mask, uint32_t width, uint8_t* out) {
-    ForEachMaskBit(mask, width, [&](uint32_t x, uint32_t hidden) {
+    ForEachMaskBit(mask, 0, width, [&](uint32_t x, uint32_t hidden) {
         out[size_t{x} * 4 + 3] = static_cast<uint8_t>(hidden - 1);
     });
 }
@@ -259,16 +281,18 @@ std::optional<ImageSize> DecodeBitmap(const ByteView& bytes, std::vector<uint8_t
     const auto w = static_cast<uint32_t>(layout->header.width);
     const size_t rowBytes = size_t{w} * 4;
     pixels.resize(rowBytes * static_cast<size_t>(height));
-    uint8_t colourBits[kMaxColourRow];
-    uint8_t maskBits[kMaxMaskRow];
     uint8_t anyAlpha = 0;
-    // Bitmap rows are stored bottom row first.
+    // Bitmap rows are stored bottom row first; each is read where it lies,
+    // once the checked view has it whole.
     for (uint64_t y = 0; y < height; ++y) {
         uint8_t* out = &pixels[static_cast<size_t>(y) * rowBytes];
-        if (!CopyOut(layout->colors, (height - 1 - y) * layout->colorStride, layout->colorStride,
-                     colourBits) ||
-            (!alphaChannel && !CopyOut(layout->mask, (height - 1 - y) * layout->maskStride,
-                                       layout->maskStride, maskBits))) {
+        const uint8_t* colourBits =
+            BytesAt(layout->colors, (height - 1 - y) * layout->colorStride, layout->colorStride);
+        const uint8_t* maskBits =
+            alphaChannel
+                ? nullptr
+                : BytesAt(layout->mask, (height - 1 - y) * layout->maskStride, layout->maskStride);
+        if (colourBits == nullptr || (!alphaChannel && maskBits == nullptr)) {
             return std::nullopt;
         }
         if (bitCount <= 8) {
@@ -287,8 +311,9 @@ std::optional<ImageSize> DecodeBitmap(const ByteView& bytes, std::vector<uint8_t
     // for older systems have) the mask says which pixels show.
     if (alphaChannel && anyAlpha == 0) {
         for (uint64_t y = 0; y < height; ++y) {
-            if (!CopyOut(layout->mask, (height - 1 - y) * layout->maskStride, layout->maskStride,
-                         maskBits)) {
+            const uint8_t* maskBits =
+                BytesAt(layout->mask, (height - 1 - y) * layout->maskStride, layout->maskStride);
+            if (maskBits == nullptr) {
                 return std::nullopt;
             }
             MaskRow(maskBits, w, &pixels[static_cast<size_t>(y) * rowBytes]);

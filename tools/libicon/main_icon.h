@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "checks/byte_view.h"
+#include "icon_image.h"
 
 namespace vorn::icon {
 
@@ -34,6 +35,12 @@ constexpr uint64_t kMaxPixels = uint64_t{4} << 20;
 // size its header states; the first found of equals first). None for a file
 // that is no PE image or has no icon.
 std::vector<ByteView> MainIconImages(const ByteView& file);
+// The same with the size each one's header states (PeekIconImage), read once.
+struct StatedImage {
+    ByteView bytes;
+    ImageSize size;
+};
+std::vector<StatedImage> MainIconStatedImages(const ByteView& file);
 // The bytes of the images of an .ico file, in the same order.
 std::vector<ByteView> IcoImages(const ByteView& file);
 // A PE image's main icon or an .ico file's images ("MZ" at the start

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "avx2_rows.h"
+#include "pixel_paths.h"
 #include "premultiplied.h"
 
 #if defined(__SSE2__)
@@ -73,6 +75,12 @@ uint64_t BitsOf(__m128i lanes) {
 uint64_t SolidBits(const uint8_t* row, size_t width) {
     uint64_t bits = 0;
     size_t x = 0;
+    [[maybe_unused]] const PixelPath path = CurrentPixelPath();
+#if defined(VORN_HAS_AVX2_ROWS)
+    if (path == PixelPath::kAvx2) {
+        x = SolidBitsAvx2(row, width, kSolid, bits);
+    }
+#endif
 #if defined(__SSE2__)
     // Four pixels at a time, each a 32-bit word with alpha in its top byte
     // (x86 is little-endian): solid is at least kSolid << 24, compared as
@@ -80,7 +88,7 @@ uint64_t SolidBits(const uint8_t* row, size_t width) {
     const __m128i flip = _mm_set1_epi32(INT32_MIN);
     const __m128i below =
         _mm_set1_epi32(static_cast<int32_t>((uint32_t{kSolid} << 24) - 1) ^ INT32_MIN);
-    for (; x + 4 <= width; x += 4) {
+    for (; path != PixelPath::kPlain && x + 4 <= width; x += 4) {
         const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x));
         bits |= BitsOf(_mm_cmpgt_epi32(_mm_xor_si128(pixels, flip), below)) << x;
     }
@@ -97,17 +105,24 @@ uint64_t PlateColouredBits(const uint8_t* row, size_t width, const Rgb& plate, i
                            uint64_t& total) {
     uint64_t bits = 0;
     size_t x = 0;
+    [[maybe_unused]] const PixelPath path = CurrentPixelPath();
+    [[maybe_unused]] const int32_t bytes = plate.r | plate.g << 8 | plate.b << 16;
+#if defined(VORN_HAS_AVX2_ROWS)
+    if (path == PixelPath::kAvx2) {
+        x = PlateColouredBitsAvx2(row, width, static_cast<uint32_t>(bytes), within, bits, total);
+    }
+#endif
 #if defined(__SSE2__)
     // Per byte the difference from the plate's colour (alpha from 0, so
     // alpha itself), less kSame for the colours: a pixel is the plate's when
     // its colour bytes come to 0 and its alpha does not.
-    const __m128i colour = _mm_set1_epi32(plate.r | plate.g << 8 | plate.b << 16);
+    const __m128i colour = _mm_set1_epi32(bytes);
     const __m128i same = _mm_set1_epi32(within | within << 8 | within << 16);
     const __m128i colourBytes = _mm_set1_epi32(0x00FFFFFF);
     const __m128i alphaByte = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
     const __m128i zero = _mm_setzero_si128();
     __m128i alphas = zero;
-    for (; x + 4 <= width; x += 4) {
+    for (; path != PixelPath::kPlain && x + 4 <= width; x += 4) {
         const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x));
         const __m128i apart =
             _mm_or_si128(_mm_subs_epu8(pixels, colour), _mm_subs_epu8(colour, pixels));
@@ -146,10 +161,16 @@ __m128i LaneMasks(uint64_t bits) {
 uint64_t DrawingRow(const uint8_t* row, size_t width, uint64_t plate, uint64_t edge, uint8_t* out) {
     uint64_t removed = 0;
     size_t x = 0;
+    [[maybe_unused]] const PixelPath path = CurrentPixelPath();
+#if defined(VORN_HAS_AVX2_ROWS)
+    if (path == PixelPath::kAvx2) {
+        x = DrawingRowAvx2(row, width, plate, edge, out, removed);
+    }
+#endif
 #if defined(__SSE2__)
     const __m128i colours = _mm_set1_epi32(0x00FFFFFF);
     __m128i sums = _mm_setzero_si128();
-    for (; x + 4 <= width; x += 4) {
+    for (; path != PixelPath::kPlain && x + 4 <= width; x += 4) {
         const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x));
         const __m128i alpha = _mm_srli_epi32(pixels, 24);
         const __m128i halved = LaneMasks(edge >> x);
@@ -164,7 +185,7 @@ uint64_t DrawingRow(const uint8_t* row, size_t width, uint64_t plate, uint64_t e
     }
     uint32_t lanes[4];
     _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), sums);
-    removed = uint64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
+    removed += uint64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
 #endif
     for (; x < width; ++x) {
         std::memcpy(out + 4 * x, row + 4 * x, 3);
@@ -342,53 +363,55 @@ void AddToBlocks(const uint8_t* row, uint32_t width, uint32_t factor, uint32_t (
     uint32_t block = 0;
     uint32_t left = factor;  // pixels until the next block
 #if defined(__SSE2__)
-    struct FourPixels {
-        __m128i sums[4];
-    };
-    const __m128i zero = _mm_setzero_si128();
-    __m128i sum = zero;
-    auto flush = [&] {
-        __m128i* at = reinterpret_cast<__m128i*>(sums[block]);
-        _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), sum));
-        sum = zero;
-    };
-    auto four = [&](uint32_t at) {
-        const PremultipliedPairs pairs =
-            Premultiplied(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * size_t{at})));
-        return FourPixels{
-            {_mm_unpacklo_epi16(pairs.first, zero), _mm_unpackhi_epi16(pairs.first, zero),
-             _mm_unpacklo_epi16(pairs.second, zero), _mm_unpackhi_epi16(pairs.second, zero)}};
-    };
-    if (factor % 4 == 0) {
-        // Four pixels of one block at a time, factor / 4 fours a block.
-        for (uint32_t fours = 0; x + 4 <= width; x += 4) {
-            const FourPixels each = four(x);
+    if (CurrentPixelPath() != PixelPath::kPlain) {
+        struct FourPixels {
+            __m128i sums[4];
+        };
+        const __m128i zero = _mm_setzero_si128();
+        __m128i sum = zero;
+        auto flush = [&] {
             __m128i* at = reinterpret_cast<__m128i*>(sums[block]);
-            const __m128i pixels = _mm_add_epi32(_mm_add_epi32(each.sums[0], each.sums[1]),
-                                                 _mm_add_epi32(each.sums[2], each.sums[3]));
-            _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), pixels));
-            if (++fours == factor / 4) {
-                ++block;
-                fours = 0;
+            _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), sum));
+            sum = zero;
+        };
+        auto four = [&](uint32_t at) {
+            const PremultipliedPairs pairs = Premultiplied(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * size_t{at})));
+            return FourPixels{
+                {_mm_unpacklo_epi16(pairs.first, zero), _mm_unpackhi_epi16(pairs.first, zero),
+                 _mm_unpacklo_epi16(pairs.second, zero), _mm_unpackhi_epi16(pairs.second, zero)}};
+        };
+        if (factor % 4 == 0) {
+            // Four pixels of one block at a time, factor / 4 fours a block.
+            for (uint32_t fours = 0; x + 4 <= width; x += 4) {
+                const FourPixels each = four(x);
+                __m128i* at = reinterpret_cast<__m128i*>(sums[block]);
+                const __m128i pixels = _mm_add_epi32(_mm_add_epi32(each.sums[0], each.sums[1]),
+                                                     _mm_add_epi32(each.sums[2], each.sums[3]));
+                _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), pixels));
+                if (++fours == factor / 4) {
+                    ++block;
+                    fours = 0;
+                }
+            }
+            left = factor - x % factor;
+        }
+        for (; x + 4 <= width; x += 4) {
+            const FourPixels each = four(x);
+            for (const __m128i& pixel : each.sums) {
+                // Summed in a register until the block ends.
+                sum = _mm_add_epi32(sum, pixel);
+                if (--left == 0) {
+                    flush();
+                    ++block;
+                    left = factor;
+                }
             }
         }
-        left = factor - x % factor;
-    }
-    for (; x + 4 <= width; x += 4) {
-        const FourPixels each = four(x);
-        for (const __m128i& pixel : each.sums) {
-            // Summed in a register until the block ends.
-            sum = _mm_add_epi32(sum, pixel);
-            if (--left == 0) {
-                flush();
-                ++block;
-                left = factor;
-            }
+        // A block begun and not ended.
+        if (left != factor) {
+            flush();
         }
-    }
-    // A block begun and not ended.
-    if (left != factor) {
-        flush();
     }
 #endif
     for (; x < width; ++x) {
