@@ -64,23 +64,23 @@ icon::Image Application(uint32_t size = 32) {
     return icon::Draw(Drawing::kApplication, size);
 }
 
-// Every usable way of counting (plain, SSE2, AVX2) counts what the plain
+// Every usable path of counting (plain, SSE2, AVX2) counts what the plain
 // one counts, which gives `same`.
 void ExpectEveryWayCountsAlike(const icon::ImageView& palette, const uint8_t (*colours)[4],
                                size_t entries, const icon::ImageView& trueColour, bool same) {
-    const icon::PictureCounts plain = icon::CountPicturePixels(
-        icon::PictureComparison::kPlain, palette, colours, entries, trueColour);
+    const icon::PictureCounts plain =
+        icon::CountPicturePixels(icon::PixelPath::kPlain, palette, colours, entries, trueColour);
     EXPECT_EQ(icon::ShowsSamePicture(plain), same);
     const struct {
         const char* name;
-        icon::PictureComparison kind;
-    } ways[] = {{"SSE2", icon::PictureComparison::kSse2}, {"AVX2", icon::PictureComparison::kAvx2}};
+        icon::PixelPath path;
+    } ways[] = {{"SSE2", icon::PixelPath::kSse2}, {"AVX2", icon::PixelPath::kAvx2}};
     for (const auto& way : ways) {
-        if (!icon::PictureComparisonUsable(way.kind)) {
+        if (!icon::IsUsable(way.path)) {
             continue;
         }
         const icon::PictureCounts counts =
-            icon::CountPicturePixels(way.kind, palette, colours, entries, trueColour);
+            icon::CountPicturePixels(way.path, palette, colours, entries, trueColour);
         EXPECT_EQ(counts.shown, plain.shown) << way.name;
         EXPECT_EQ(counts.differing, plain.differing) << way.name;
     }
@@ -328,7 +328,7 @@ TEST(QuantizedPictureCountTest, EveryWayCountsDrawnAndGeneratedIconsAlike) {
         const std::optional<icon::ImageView> palette = decoded.Decode(View(bytes));
         ASSERT_TRUE(palette.has_value());
         const bool same = icon::ShowsSamePicture(
-            icon::CountPicturePixels(icon::PictureComparison::kPlain, *palette, decoded.Palette(),
+            icon::CountPicturePixels(icon::PixelPath::kPlain, *palette, decoded.Palette(),
                                      decoded.PaletteEntries(), pair.trueColour));
         EXPECT_EQ(icon::ShowsQuantizedPicture(*palette, decoded.Palette(), decoded.PaletteEntries(),
                                               pair.trueColour),
@@ -351,8 +351,8 @@ TEST(QuantizedPictureCountTest, EveryWayCountsRandomPixelsAlike) {
                                  << "seed " << seed << " width " << width << " height " << height
                                  << " entries " << entries << " noise " << noise);
                     const bool same = icon::ShowsSamePicture(icon::CountPicturePixels(
-                        icon::PictureComparison::kPlain, pair.palette, ColoursOf(pair),
-                        pair.colours.size(), pair.trueColour));
+                        icon::PixelPath::kPlain, pair.palette, ColoursOf(pair), pair.colours.size(),
+                        pair.trueColour));
                     ExpectEveryWayCountsAlike(pair.palette, ColoursOf(pair), pair.colours.size(),
                                               pair.trueColour, same);
                 }
@@ -406,8 +406,8 @@ TEST(QuantizedPictureCountTest, AChangeOfThePaletteImageCountsWhereThePictureIsF
                 }
             }
             const icon::PictureCounts counts =
-                icon::CountPicturePixels(icon::PictureComparison::kPlain, pair.palette,
-                                         ColoursOf(pair), pair.colours.size(), pair.trueColour);
+                icon::CountPicturePixels(icon::PixelPath::kPlain, pair.palette, ColoursOf(pair),
+                                         pair.colours.size(), pair.trueColour);
             SCOPED_TRACE(::testing::Message() << "step " << step << " edge " << edge);
             EXPECT_EQ(counts.shown, 38u);
             EXPECT_EQ(counts.differing, step == icon::kFlatStep ? 2u : 0u);
@@ -438,21 +438,13 @@ TEST(QuantizedPictureCountTest, OnePixelInThirtyTwoMayDiffer) {
                                               pair.trueColour),
                   c.same);
         const icon::PictureCounts counts =
-            icon::CountPicturePixels(icon::PictureComparison::kPlain, pair.palette, ColoursOf(pair),
+            icon::CountPicturePixels(icon::PixelPath::kPlain, pair.palette, ColoursOf(pair),
                                      pair.colours.size(), pair.trueColour);
         EXPECT_EQ(counts.shown, c.counts.shown);
         EXPECT_EQ(counts.differing, c.counts.differing);
         ExpectEveryWayCountsAlike(pair.palette, ColoursOf(pair), pair.colours.size(),
                                   pair.trueColour, c.same);
     }
-}
-
-TEST(QuantizedPictureCountTest, ThePlainWayIsAlwaysUsable) {
-    EXPECT_TRUE(icon::PictureComparisonUsable(icon::PictureComparison::kPlain));
-#if !defined(__SSE2__)
-    EXPECT_FALSE(icon::PictureComparisonUsable(icon::PictureComparison::kSse2));
-    EXPECT_FALSE(icon::PictureComparisonUsable(icon::PictureComparison::kAvx2));
-#endif
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <optional>
 
-#include "checks/byte_pair_blocks.h"
 #include "same_picture_parts.h"
 
 namespace vorn::icon {
@@ -147,40 +146,36 @@ namespace {
 
 using CountFunction = PictureCounts (*)(const picture::ComparedImages& images);
 
-// The count of a way, or null where it is not usable.
-CountFunction CountOf(PictureComparison kind) {
-    switch (kind) {
-        case PictureComparison::kPlain:
+// The count of a path, or null where it is not usable.
+CountFunction CountOf(PixelPath path) {
+    if (!IsUsable(path)) {
+        return nullptr;
+    }
+    switch (path) {
+        case PixelPath::kPlain:
             return &picture::CountPicturePixelsPlain;
-        case PictureComparison::kSse2:
+        case PixelPath::kSse2:
 #if defined(VORN_HAS_SSE2_PICTURE)
             return &picture::CountPicturePixelsSse2;
 #else
             return nullptr;
 #endif
-        case PictureComparison::kAvx2:
+        case PixelPath::kAvx2:
 #if defined(VORN_HAS_AVX2_PICTURE)
-            // The pair scanner's AVX2 is usable exactly where the processor
-            // has AVX2 and the system saves its registers.
-            if (checks::UsablePairBlockScan(checks::PairBlocks::kAvx2) != nullptr) {
-                return &picture::CountPicturePixelsAvx2;
-            }
-#endif
+            return &picture::CountPicturePixelsAvx2;
+#else
             return nullptr;
+#endif
     }
     return nullptr;
 }
 
 }  // namespace
 
-bool PictureComparisonUsable(PictureComparison kind) {
-    return CountOf(kind) != nullptr;
-}
-
-PictureCounts CountPicturePixels(PictureComparison kind, const ImageView& palette,
+PictureCounts CountPicturePixels(PixelPath path, const ImageView& palette,
                                  const uint8_t (*colours)[4], size_t entries,
                                  const ImageView& trueColour) {
-    const CountFunction count = CountOf(kind);
+    const CountFunction count = CountOf(path);
     if (palette.width != trueColour.width || palette.height != trueColour.height ||
         count == nullptr) {
         return PictureCounts();
@@ -200,11 +195,8 @@ bool ShowsQuantizedPicture(const ImageView& palette, const uint8_t (*colours)[4]
     if (palette.width != trueColour.width || palette.height != trueColour.height) {
         return false;
     }
-    static const PictureComparison fastest =
-        PictureComparisonUsable(PictureComparison::kAvx2)   ? PictureComparison::kAvx2
-        : PictureComparisonUsable(PictureComparison::kSse2) ? PictureComparison::kSse2
-                                                            : PictureComparison::kPlain;
-    return ShowsSamePicture(CountPicturePixels(fastest, palette, colours, entries, trueColour));
+    return ShowsSamePicture(
+        CountPicturePixels(CurrentPixelPath(), palette, colours, entries, trueColour));
 }
 
 }  // namespace vorn::icon

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "icon_image.h"
+#include "pixel_paths.h"
 
 namespace vorn::icon {
 
@@ -66,19 +67,12 @@ inline bool ShowsSamePicture(const PictureCounts& counts) {
     return uint64_t{counts.differing} * kDifferingShare <= counts.shown;
 }
 
-// The ways of counting, all giving the same counts: a pixel at a time (the
-// 32-bit Windows build, whose baseline has no SSE2), four at a time with
-// SSE2, eight with AVX2.
-enum class PictureComparison { kPlain, kSse2, kAvx2 };
-
-// Whether this build has the way and the processor running it can run it
-// (AVX2 also needs the operating system to save its registers).
-bool PictureComparisonUsable(PictureComparison kind);
-
 // The counts of images of the same size (nothing is counted for images of
-// different sizes), by a usable way; ShowsQuantizedPicture counts by the
-// fastest one.
-PictureCounts CountPicturePixels(PictureComparison kind, const ImageView& palette,
+// different sizes, nor by a path that is not usable), by `path`: a pixel at
+// a time, four with SSE2 or eight with AVX2, all giving the same counts;
+// ShowsQuantizedPicture counts by the path the pixel loops take
+// (CurrentPixelPath).
+PictureCounts CountPicturePixels(PixelPath path, const ImageView& palette,
                                  const uint8_t (*colours)[4], size_t entries,
                                  const ImageView& trueColour);
 

@@ -2,7 +2,7 @@
 // pixels a register. Only its functions are compiled for AVX2 (a target
 // attribute: an inline function of a shared header compiled here must not
 // come out with AVX2 instructions), and it is run only where the processor
-// and the operating system support it (PictureComparisonUsable).
+// and the operating system support it (IsUsable(PixelPath::kAvx2)).
 #include "same_picture_parts.h"
 
 #if defined(VORN_HAS_AVX2_PICTURE)
