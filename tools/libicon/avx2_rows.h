@@ -1,17 +1,13 @@
 // The AVX2 loops of the 64-bit build, eight pixels at a time (pixel_paths.h):
 // each does what the SSE2 loop of the same name does with twice the width,
 // for the whole multiples of eight it is handed, and returns how far it got
-// so that the caller finishes the row as before. Only these functions are
-// compiled for AVX2 (a target attribute), and the callers take them only
-// where IsUsable(PixelPath::kAvx2).
+// so that the caller finishes the row as before (avx2_target.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__x86_64__)
-#define VORN_HAS_AVX2_ROWS 1
-#endif
+#include "avx2_target.h"
 
 namespace vorn::icon {
 
@@ -39,7 +35,7 @@ struct BandEdgePlaces {
     uint32_t rest[kBandEdges];
 };
 
-#if defined(VORN_HAS_AVX2_ROWS)
+#if defined(VORN_HAS_AVX2_ICON)
 
 // The band's sums of the pixels before `count`, four planes a pixel: each
 // row's red, green and blue times alpha times the row's weight, and alpha

@@ -99,7 +99,7 @@ void SumBand(const BandRows& rows, size_t count, uint64_t* band) {
 void SumBand(const BandRows& rows, size_t count, uint32_t* band) {
     size_t x = 0;
     [[maybe_unused]] const PixelPath path = CurrentPixelPath();
-#if defined(VORN_HAS_AVX2_ROWS)
+#if defined(VORN_HAS_AVX2_ICON)
     if (path == PixelPath::kAvx2) {
         x = SumBandAvx2(rows.rows, rows.count, count, band);
     }
@@ -149,7 +149,7 @@ void SetEdge(BandEdges& edges, size_t k, uint64_t red, uint64_t green, uint64_t 
     }
 }
 
-#if defined(VORN_HAS_AVX2_ROWS)
+#if defined(VORN_HAS_AVX2_ICON)
 // With AVX2 what lies before every pixel first, all four planes in a
 // register, then each edge from the pixels before it and its rest of the
 // next, without a branch on where the edges fall (at 16 pixels a pixel or
@@ -205,7 +205,7 @@ BandEdges AlongBand(const uint64_t* band, size_t, const Edges& across, uint64_t*
 // register, green and alpha in another.
 BandEdges AlongBand(const uint32_t* band, size_t count, const Edges& across, uint64_t* scratch) {
     [[maybe_unused]] const PixelPath path = CurrentPixelPath();
-#if defined(VORN_HAS_AVX2_ROWS)
+#if defined(VORN_HAS_AVX2_ICON)
     if (path == PixelPath::kAvx2) {
         return AlongBandAvx2(band, count, across, scratch);
     }
@@ -329,9 +329,9 @@ Cells Reduce(const ImageView& image, const Square& square, uint32_t background, 
 Cells ReduceToCells(const ImageView& image, const Square& square, uint32_t background) {
     // A band holds four sums for each pixel a cell reaches and one past them
     // (up to 256 of them on the stack); the AVX2 path keeps what lies before
-    // each beside it. They fit 32 bits while the
-    // square's side (the most a band's rows can weigh) times 255 * 255 does, as for images up to
-    // about 1000 pixels; beyond, 64.
+    // each beside it. They fit 32 bits while the square's side (the most a
+    // band's rows can weigh) times 255 * 255 does, as for images up to about
+    // 1000 pixels; beyond, 64.
     constexpr size_t kOnStack = (256 + 1) * kPlanes;
     const size_t sums = (size_t{image.width} + 1) * kPlanes;
     if (uint64_t(square.side) * 255 * 255 <= UINT32_MAX) {

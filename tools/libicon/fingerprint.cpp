@@ -47,7 +47,7 @@ int64_t IntegerSqrt(int64_t value) {
 }  // namespace
 
 std::array<int64_t, kLowFrequencies * kLowFrequencies> LowFrequenciesOf(const Cells& cells) {
-#if defined(VORN_HAS_AVX2_ROWS)
+#if defined(VORN_HAS_AVX2_ICON)
     if (CurrentPixelPath() == PixelPath::kAvx2) {
         static_assert(kCells == 16, "the AVX2 frequencies are of 16 x 16 cells");
         std::array<int64_t, kLowFrequencies * kLowFrequencies> dct;

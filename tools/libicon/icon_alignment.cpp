@@ -79,7 +79,7 @@ uint64_t SumAlpha(const ImageView& image, uint32_t* columns, uint32_t* rows) {
         const uint8_t* pixels = image.rgba + size_t{y} * image.width * 4;
         uint32_t row = 0;
         uint32_t x = 0;
-#if defined(VORN_HAS_AVX2_ROWS)
+#if defined(VORN_HAS_AVX2_ICON)
         if (path == PixelPath::kAvx2) {
             x = static_cast<uint32_t>(SumAlphaAvx2(pixels, image.width, columns, row));
         }

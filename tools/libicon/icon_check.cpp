@@ -39,31 +39,32 @@ bool Holds(const std::vector<uint32_t>& sides, uint32_t side) {
     return std::find(sides.begin(), sides.end(), side) != sides.end();
 }
 
-bool IsPaletteImage(const std::optional<ImageSize>& stated) {
-    return stated && stated->bitCount != 0 && stated->bitCount <= 8;
+bool IsPaletteImage(const ImageSize& stated) {
+    return stated.bitCount != 0 && stated.bitCount <= 8;
 }
 
-bool IsTrueColourImage(const std::optional<ImageSize>& stated) {
-    return stated && (stated->bitCount == 0 || stated->bitCount > 8);
+bool IsTrueColourImage(const ImageSize& stated) {
+    return stated.bitCount == 0 || stated.bitCount > 8;
 }
 
-int ColourBound(const std::optional<ImageSize>& stated) {
-    const bool coarse = stated && stated->bitCount != 0 && stated->bitCount <= kCoarseColourBits;
+int ColourBound(const ImageSize& stated) {
+    const bool coarse = stated.bitCount != 0 && stated.bitCount <= kCoarseColourBits;
     return coarse ? kCoarseColourMatchDistance : kColourMatchDistance;
 }
 
 // The true-colour image of the palette image `palette`'s size: the one
 // `held` when it is of that size, or the first.
-std::optional<size_t> TrueColourOfSize(const std::vector<std::optional<ImageSize>>& stated,
-                                       size_t palette, std::optional<size_t> held) {
+std::optional<size_t> TrueColourOfSize(const std::vector<StatedImage>& images, size_t palette,
+                                       std::optional<size_t> held) {
     auto sameSize = [&](size_t j) {
-        return IsTrueColourImage(stated[j]) && stated[j]->width == stated[palette]->width &&
-               stated[j]->height == stated[palette]->height;
+        const ImageSize& stated = images[j].size;
+        return IsTrueColourImage(stated) && stated.width == images[palette].size.width &&
+               stated.height == images[palette].size.height;
     };
     if (held && sameSize(*held)) {
         return held;
     }
-    for (size_t j = 0; j < stated.size(); ++j) {
+    for (size_t j = 0; j < images.size(); ++j) {
         if (sameSize(j)) {
             return j;
         }
@@ -110,18 +111,9 @@ std::optional<IconMatch> FindListedIcon(const IconList& list, const vorn::checks
     if (list.Empty()) {
         return std::nullopt;
     }
-    const std::vector<StatedImage> statedImages = MainIconStatedImages(file);
-    if (statedImages.empty()) {
+    const std::vector<StatedImage> images = MainIconStatedImages(file);
+    if (images.empty()) {
         return std::nullopt;
-    }
-    // Their bytes and the sizes their headers state, peeked once.
-    std::vector<vorn::checks::ByteView> images;
-    std::vector<std::optional<ImageSize>> stated;
-    images.reserve(statedImages.size());
-    stated.reserve(statedImages.size());
-    for (const StatedImage& image : statedImages) {
-        images.push_back(image.bytes);
-        stated.emplace_back(image.size);
     }
     // The images one after another in the same memory.
     DecodedPixels decoded;
@@ -131,9 +123,9 @@ std::optional<IconMatch> FindListedIcon(const IconList& list, const vorn::checks
     std::vector<uint32_t> sides;    // of the images that decode
     std::vector<uint32_t> matched;  // of the images that match
     for (size_t i = 0; i < images.size(); ++i) {
-        const bool trueColour = IsTrueColourImage(stated[i]);
+        const bool trueColour = IsTrueColourImage(images[i].size);
         const std::optional<ImageView> image =
-            trueColour ? reference.Load(i, images[i]) : decoded.Decode(images[i]);
+            trueColour ? reference.Load(i, images[i].bytes) : decoded.Decode(images[i].bytes);
         if (!image) {
             continue;
         }
@@ -146,16 +138,16 @@ std::optional<IconMatch> FindListedIcon(const IconList& list, const vorn::checks
         if (Holds(matched, side)) {
             continue;
         }
-        if (IsPaletteImage(stated[i])) {
+        if (IsPaletteImage(images[i].size)) {
             // A palette image that is the true-colour image of its size
             // quantized shows that image's picture: when that one does not
             // match, neither does it, and its fingerprints are spared. When
             // that one matches, it is matched itself, so that the first
             // match stays the one of the images' order.
-            const std::optional<size_t> j = TrueColourOfSize(stated, i, reference.Held());
+            const std::optional<size_t> j = TrueColourOfSize(images, i, reference.Held());
             if (j) {
-                const std::optional<ImageView>& other = reference.Load(*j, images[*j]);
-                if (other && !reference.Match(list, ColourBound(stated[*j]), plates) &&
+                const std::optional<ImageView>& other = reference.Load(*j, images[*j].bytes);
+                if (other && !reference.Match(list, ColourBound(images[*j].size), plates) &&
                     ShowsQuantizedPicture(*image, decoded.Palette(), decoded.PaletteEntries(),
                                           *other)) {
                     continue;
@@ -163,8 +155,8 @@ std::optional<IconMatch> FindListedIcon(const IconList& list, const vorn::checks
             }
         }
         const std::optional<IconMatch> match =
-            trueColour ? reference.Match(list, ColourBound(stated[i]), plates)
-                       : MatchOfImage(list, *image, ColourBound(stated[i]), plates);
+            trueColour ? reference.Match(list, ColourBound(images[i].size), plates)
+                       : MatchOfImage(list, *image, ColourBound(images[i].size), plates);
         if (!match) {
             continue;
         }

@@ -104,7 +104,7 @@ void PaletteRow(const uint8_t* bits, uint32_t from, uint32_t width, const Palett
 void PaletteRow(const uint8_t* bits, uint16_t bitCount, uint32_t width,
                 const PaletteColours& palette, const uint8_t* mask, uint8_t* out) {
     uint32_t from = 0;
-#if defined(VORN_HAS_AVX2_ROWS)
+#if defined(VORN_HAS_AVX2_ICON)
     if (CurrentPixelPath() == PixelPath::kAvx2) {
         from = static_cast<uint32_t>(PaletteRowAvx2(bits, bitCount, width, palette[0], mask, out));
     }
@@ -127,7 +127,7 @@ uint8_t ColourRow(const uint8_t* bits, uint16_t bitCount, uint32_t width, uint8_
     if (bitCount == 32) {
         uint32_t x = 0;
         [[maybe_unused]] const PixelPath path = CurrentPixelPath();
-#if defined(VORN_HAS_AVX2_ROWS)
+#if defined(VORN_HAS_AVX2_ICON)
         // Eight at a time, reordered by a shuffle.
         if (path == PixelPath::kAvx2) {
             x = static_cast<uint32_t>(ColourRowAvx2(bits, width, out, anyAlpha));

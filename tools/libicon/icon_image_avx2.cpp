@@ -1,11 +1,9 @@
 // Bitmap rows decoded with AVX2 (avx2_rows.h).
 #include "avx2_rows.h"
 
-#if defined(VORN_HAS_AVX2_ROWS)
+#if defined(VORN_HAS_AVX2_ICON)
 
 #include <immintrin.h>
-
-#define VORN_AVX2 __attribute__((target("avx2")))
 
 namespace vorn::icon {
 

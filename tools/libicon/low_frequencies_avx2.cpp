@@ -1,15 +1,13 @@
 // The lowest frequencies of 16 x 16 cells with AVX2 (avx2_rows.h).
 #include "avx2_rows.h"
 
-#if defined(VORN_HAS_AVX2_ROWS)
+#if defined(VORN_HAS_AVX2_ICON)
 
 #include <immintrin.h>
 
 #include <array>
 
 #include "low_frequencies.h"
-
-#define VORN_AVX2 __attribute__((target("avx2")))
 
 namespace vorn::icon {
 

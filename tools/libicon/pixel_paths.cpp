@@ -2,20 +2,12 @@
 
 #include <atomic>
 
+#include "avx2_target.h"
+#include "checks/processor_features.h"
+
 namespace vorn::icon {
 
 namespace {
-
-bool ProcessorHasAvx2() {
-#if defined(__x86_64__)
-    // The compiler's runtime asks the processor once, and counts AVX2 only
-    // where the system saves the AVX registers.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-#else
-    return false;
-#endif
-}
 
 PixelPath Widest() {
     if (IsUsable(PixelPath::kAvx2)) {
@@ -41,10 +33,12 @@ bool IsUsable(PixelPath path) {
 #else
             return false;
 #endif
-        case PixelPath::kAvx2: {
-            static const bool avx2 = ProcessorHasAvx2();
-            return avx2;
-        }
+        case PixelPath::kAvx2:
+#if defined(VORN_HAS_AVX2_ICON)
+            return checks::Processor().avx2;
+#else
+            return false;
+#endif
     }
     return false;
 }

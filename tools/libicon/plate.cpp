@@ -76,7 +76,7 @@ uint64_t SolidBits(const uint8_t* row, size_t width) {
     uint64_t bits = 0;
     size_t x = 0;
     [[maybe_unused]] const PixelPath path = CurrentPixelPath();
-#if defined(VORN_HAS_AVX2_ROWS)
+#if defined(VORN_HAS_AVX2_ICON)
     if (path == PixelPath::kAvx2) {
         x = SolidBitsAvx2(row, width, kSolid, bits);
     }
@@ -107,7 +107,7 @@ uint64_t PlateColouredBits(const uint8_t* row, size_t width, const Rgb& plate, i
     size_t x = 0;
     [[maybe_unused]] const PixelPath path = CurrentPixelPath();
     [[maybe_unused]] const int32_t bytes = plate.r | plate.g << 8 | plate.b << 16;
-#if defined(VORN_HAS_AVX2_ROWS)
+#if defined(VORN_HAS_AVX2_ICON)
     if (path == PixelPath::kAvx2) {
         x = PlateColouredBitsAvx2(row, width, static_cast<uint32_t>(bytes), within, bits, total);
     }
@@ -162,7 +162,7 @@ uint64_t DrawingRow(const uint8_t* row, size_t width, uint64_t plate, uint64_t e
     uint64_t removed = 0;
     size_t x = 0;
     [[maybe_unused]] const PixelPath path = CurrentPixelPath();
-#if defined(VORN_HAS_AVX2_ROWS)
+#if defined(VORN_HAS_AVX2_ICON)
     if (path == PixelPath::kAvx2) {
         x = DrawingRowAvx2(row, width, plate, edge, out, removed);
     }

@@ -2,13 +2,11 @@
 // eight pixels at a time.
 #include "avx2_rows.h"
 
-#if defined(VORN_HAS_AVX2_ROWS)
+#if defined(VORN_HAS_AVX2_ICON)
 
 #include <immintrin.h>
 
 #include <climits>
-
-#define VORN_AVX2 __attribute__((target("avx2")))
 
 namespace vorn::icon {
 

@@ -161,7 +161,7 @@ CountFunction CountOf(PixelPath path) {
             return nullptr;
 #endif
         case PixelPath::kAvx2:
-#if defined(VORN_HAS_AVX2_PICTURE)
+#if defined(VORN_HAS_AVX2_ICON)
             return &picture::CountPicturePixelsAvx2;
 #else
             return nullptr;

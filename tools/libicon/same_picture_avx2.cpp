@@ -5,11 +5,11 @@
 // and the operating system support it (IsUsable(PixelPath::kAvx2)).
 #include "same_picture_parts.h"
 
-#if defined(VORN_HAS_AVX2_PICTURE)
+#if defined(VORN_HAS_AVX2_ICON)
 
 #include <immintrin.h>
 
-#define VORN_SAME_PICTURE_TARGET __attribute__((target("avx2")))
+#define VORN_SAME_PICTURE_TARGET VORN_AVX2
 #include "same_picture_lanes.h"
 
 namespace vorn::icon::picture {

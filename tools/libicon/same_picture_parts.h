@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "avx2_target.h"
 #include "icon_image.h"
 #include "same_picture.h"
 
@@ -99,8 +100,7 @@ inline bool TooManyDiffer(const Tally& tally, const ComparedImages& images) {
 #define VORN_HAS_SSE2_PICTURE 1
 PictureCounts CountPicturePixelsSse2(const ComparedImages& images);
 #endif
-#if defined(__x86_64__)
-#define VORN_HAS_AVX2_PICTURE 1
+#if defined(VORN_HAS_AVX2_ICON)
 PictureCounts CountPicturePixelsAvx2(const ComparedImages& images);
 #endif
 
