@@ -137,7 +137,7 @@ void IconImage64(benchmark::State& state) {
     for (auto _ : state) {
         const std::optional<icon::Image> image = icon::DecodeIconImage(View(images[next]));
         if (kCurrent) {
-            std::vector<icon::Fingerprint> prints = icon::ProbeFingerprints(*image);
+            std::vector<icon::Probe> prints = icon::ProbesOf(*image);
             benchmark::DoNotOptimize(prints);
         } else {
             uint64_t print = PreviousFingerprint(*image);
@@ -213,7 +213,7 @@ void BM_IconImageFingerprint(benchmark::State& state) {
     }
     size_t next = 0;
     for (auto _ : state) {
-        std::vector<icon::Fingerprint> prints = icon::ProbeFingerprints(images[next]);
+        std::vector<icon::Probe> prints = icon::ProbesOf(images[next]);
         benchmark::DoNotOptimize(prints);
         next = next + 1 == images.size() ? 0 : next + 1;
     }

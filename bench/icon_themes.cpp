@@ -352,7 +352,7 @@ int Nearest(const std::vector<Listed>& list, const Image& image, const std::stri
             prints.push_back(entry.print);
         }
     }
-    return NearestMatchingShape(prints, ProbeFingerprints(image));
+    return NearestMatchingShape(prints, ProbesOf(image));
 }
 
 // The colour distance after a recolouring (RecolourDistance) to the nearest
@@ -360,13 +360,13 @@ int Nearest(const std::vector<Listed>& list, const Image& image, const std::stri
 int ColourOfNearestShape(const std::vector<Listed>& list, const Image& image,
                          const std::string* icon, int* shape) {
     int bestShape = 127, colour = 510;
-    for (const Fingerprint& probe : ProbeFingerprints(image)) {
+    for (const Probe& probe : ProbesOf(image)) {
         for (const Listed& entry : list) {
             if (icon && entry.icon != *icon) {
                 continue;
             }
             const int s = ShapeDistance(entry.print, probe);
-            const int c = RecolourDistance(entry.print, probe);
+            const int c = RecolourDistance(entry.print, probe.print);
             if (s < bestShape || (s == bestShape && c < colour)) {
                 bestShape = s;
                 colour = c;

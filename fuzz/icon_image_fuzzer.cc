@@ -59,7 +59,7 @@ void CheckPrints(const vorn::icon::Image& image) {
     FUZZ_CHECK(vorn::icon::ColourDistance(print, print) == 0);
     FUZZ_CHECK(vorn::icon::RecolourDistance(print, print) == 0);
     const std::optional<vorn::icon::Image> bare = vorn::icon::WithoutPlate(image);
-    const std::vector<vorn::icon::Fingerprint> probes = vorn::icon::ProbeFingerprints(image);
+    const std::vector<vorn::icon::Probe> probes = vorn::icon::ProbesOf(image);
     // The image as it is, then its squares cut off at the edge, in their
     // order, then the drawing without its plate.
     const vorn::icon::CutOffSquares cut = vorn::icon::EdgeCutSquares(image);
@@ -67,9 +67,12 @@ void CheckPrints(const vorn::icon::Image& image) {
     FUZZ_CHECK(cut.count == 0 ||
                (image.width <= vorn::icon::kMaxCutSide && image.height <= vorn::icon::kMaxCutSide));
     FUZZ_CHECK(probes.size() == 1 + cut.count + (bare ? 1u : 0u));
-    FUZZ_CHECK(probes[0] == print);
+    FUZZ_CHECK(probes[0].print == print);
+    // Its near coefficients are coefficients, and it lies at 0 from itself.
+    FUZZ_CHECK((probes[0].near >> 63) == 0 && (probes[0].leaning & ~probes[0].near) == 0);
+    FUZZ_CHECK(vorn::icon::ShapeDistance(print, probes[0]) == 0);
     for (size_t i = 0; i < cut.count; ++i) {
-        FUZZ_CHECK(vorn::icon::IsWellFormed(probes[1 + i]));
+        FUZZ_CHECK(vorn::icon::IsWellFormed(probes[1 + i].print));
         FUZZ_CHECK(cut.squares[i].side >= 1);
     }
     if (bare) {
@@ -79,7 +82,7 @@ void CheckPrints(const vorn::icon::Image& image) {
         FUZZ_CHECK((bare->width == image.width && bare->height == image.height) ||
                    (bare->width <= 64 && bare->height <= 64));
         FUZZ_CHECK(bare->rgba.size() == size_t{bare->width} * bare->height * 4);
-        FUZZ_CHECK(probes.back() == vorn::icon::FingerprintOf(*bare));
+        FUZZ_CHECK(probes.back().print == vorn::icon::FingerprintOf(*bare));
     }
 }
 

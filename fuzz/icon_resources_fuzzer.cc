@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (const std::optional<vorn::icon::Image> image = vorn::icon::DecodeIconImage(bytes)) {
             const vorn::icon::Fingerprint print = vorn::icon::FingerprintOf(*image);
             FUZZ_CHECK(vorn::icon::IsWellFormed(print));
-            FUZZ_CHECK(vorn::icon::ProbeFingerprints(*image).front() == print);
+            FUZZ_CHECK(vorn::icon::ProbesOf(*image).front().print == print);
             list += vorn::icon::FormatIconListLine(print, "image");
         }
     }

@@ -33,11 +33,11 @@ TEST(FingerprintTest, OneDrawingAtAnySizeMatchesItself) {
     for (Drawing drawing : kDrawings) {
         const icon::Fingerprint reference = FingerprintOf(icon::Draw(drawing, 48));
         for (uint32_t size : {16u, 20u, 24u, 32u, 40u, 64u, 96u, 128u, 256u}) {
-            const icon::Fingerprint print = FingerprintOf(icon::Draw(drawing, size));
-            EXPECT_TRUE(icon::Matches(reference, print))
+            const icon::Probe probe = icon::ProbeOf(icon::Draw(drawing, size));
+            EXPECT_TRUE(icon::Matches(reference, probe))
                 << static_cast<int>(drawing) << " at " << size << ": shape "
-                << icon::ShapeDistance(reference, print) << ", colour "
-                << icon::ColourDistance(reference, print);
+                << icon::ShapeDistance(reference, probe) << ", colour "
+                << icon::ColourDistance(reference, probe.print);
         }
     }
 }
@@ -49,11 +49,10 @@ TEST(FingerprintTest, DifferentDrawingsStayApart) {
     icon::Image empty;
     empty.width = empty.height = 32;
     empty.rgba.assign(32 * 32 * 4, 0);
-    std::vector<std::pair<std::string, icon::Fingerprint>> prints = {
-        {"empty", FingerprintOf(empty)}};
+    std::vector<std::pair<std::string, icon::Probe>> prints = {{"empty", icon::ProbeOf(empty)}};
     for (Drawing drawing : kDrawings) {
         prints.push_back(
-            {std::to_string(static_cast<int>(drawing)), FingerprintOf(icon::Draw(drawing, 48))});
+            {std::to_string(static_cast<int>(drawing)), icon::ProbeOf(icon::Draw(drawing, 48))});
     }
     const std::string red = std::to_string(static_cast<int>(Drawing::kRedPage));
     const std::string blue = std::to_string(static_cast<int>(Drawing::kBluePage));
@@ -63,7 +62,7 @@ TEST(FingerprintTest, DifferentDrawingsStayApart) {
             if (prints[i].first == red && prints[j].first == blue) {
                 continue;
             }
-            EXPECT_FALSE(icon::Matches(prints[i].second, prints[j].second))
+            EXPECT_FALSE(icon::Matches(prints[i].second.print, prints[j].second))
                 << prints[i].first << " and " << prints[j].first;
         }
     }
@@ -76,13 +75,13 @@ TEST(FingerprintTest, DifferentDrawingsStayApart) {
 // though its shape is as near.
 TEST(FingerprintTest, ColourRejectsOnlyAnotherLayout) {
     const icon::Image redPage = icon::Draw(Drawing::kRedPage, 48);
-    const icon::Fingerprint red = FingerprintOf(redPage);
-    const icon::Fingerprint blue = FingerprintOf(icon::Draw(Drawing::kBluePage, 48));
-    EXPECT_LE(icon::ShapeDistance(red, blue), icon::kRecolouredShapeDistance);
-    EXPECT_GT(icon::ColourDistance(red, blue), icon::kColourMatchDistance);
-    EXPECT_LE(icon::RecolourDistance(red, blue), icon::kRecolourMatchDistance);
-    EXPECT_TRUE(icon::Matches(red, blue));
-    EXPECT_TRUE(icon::Matches(blue, red));
+    const icon::Probe red = icon::ProbeOf(redPage);
+    const icon::Probe blue = icon::ProbeOf(icon::Draw(Drawing::kBluePage, 48));
+    EXPECT_LE(icon::ShapeDistance(red.print, blue), icon::kRecolouredShapeDistance);
+    EXPECT_GT(icon::ColourDistance(red.print, blue.print), icon::kColourMatchDistance);
+    EXPECT_LE(icon::RecolourDistance(red.print, blue.print), icon::kRecolourMatchDistance);
+    EXPECT_TRUE(icon::Matches(red.print, blue));
+    EXPECT_TRUE(icon::Matches(blue.print, red));
 
     // The left half turned, the right half as it is: the label red on one
     // side and green-blue on the other.
@@ -91,14 +90,15 @@ TEST(FingerprintTest, ColourRejectsOnlyAnotherLayout) {
     for (size_t y = 0; y < 48; ++y) {
         std::copy_n(&turned.rgba[y * 48 * 4], 24 * 4, &twoHues.rgba[y * 48 * 4]);
     }
-    const icon::Fingerprint laidOut = FingerprintOf(twoHues);
-    EXPECT_LE(icon::ShapeDistance(red, laidOut), icon::kRecolouredShapeDistance);
-    EXPECT_GT(icon::RecolourDistance(red, laidOut), icon::kRecolourMatchDistance);
-    EXPECT_FALSE(icon::Matches(red, laidOut));
+    const icon::Probe laidOut = icon::ProbeOf(twoHues);
+    EXPECT_LE(icon::ShapeDistance(red.print, laidOut), icon::kRecolouredShapeDistance);
+    EXPECT_GT(icon::RecolourDistance(red.print, laidOut.print), icon::kRecolourMatchDistance);
+    EXPECT_FALSE(icon::Matches(red.print, laidOut));
     // Measured by the shape threshold alike: the recoloured page at its
     // shape distance, the one laid out otherwise at none.
-    EXPECT_EQ(icon::NearestMatchingShape({red}, {laidOut, blue}), icon::ShapeDistance(red, blue));
-    EXPECT_EQ(icon::NearestMatchingShape({red}, {laidOut}), icon::kFarShape);
+    EXPECT_EQ(icon::NearestMatchingShape({red.print}, {laidOut, blue}),
+              icon::ShapeDistance(red.print, blue));
+    EXPECT_EQ(icon::NearestMatchingShape({red.print}, {laidOut}), icon::kFarShape);
 }
 
 // A recoloured folder is still the folder: turning its hues by 20 degrees
@@ -108,8 +108,8 @@ TEST(FingerprintTest, ColourShiftsKeepTheMatch) {
     const icon::Fingerprint reference = FingerprintOf(folder);
     for (const auto& [degrees, lightness] :
          std::vector<std::pair<int32_t, int32_t>>{{20, 0}, {-20, 0}, {0, 16}, {0, -16}}) {
-        const icon::Fingerprint print = FingerprintOf(icon::Recoloured(folder, degrees, lightness));
-        EXPECT_TRUE(icon::Matches(reference, print)) << degrees << " degrees, " << lightness;
+        const icon::Probe probe = icon::ProbeOf(icon::Recoloured(folder, degrees, lightness));
+        EXPECT_TRUE(icon::Matches(reference, probe)) << degrees << " degrees, " << lightness;
     }
 }
 
@@ -183,7 +183,8 @@ TEST_P(DistanceTest, CountsAsDefined) {
     EXPECT_EQ(icon::ShapeDistance(c.a, c.b), c.shape);
     EXPECT_EQ(icon::ShapeDistance(c.b, c.a), c.shape);
     EXPECT_EQ(icon::ColourDistance(c.a, c.b), c.colour);
-    EXPECT_EQ(icon::Matches(c.a, c.b),
+    EXPECT_EQ(icon::ShapeDistance(c.a, icon::Probe{c.b}), c.shape);
+    EXPECT_EQ(icon::Matches(c.a, icon::Probe{c.b}),
               c.shape <= icon::kShapeMatchDistance && c.colour <= icon::kColourMatchDistance);
 }
 
@@ -200,12 +201,74 @@ INSTANTIATE_TEST_SUITE_P(
         DistanceCase{"BothWeakAgree", {0x0, 0x0, kGrey}, {0x0, 0x0, kGrey}, 0, 0},
         DistanceCase{"TenOppositeAndOneWeak", {0x3FF, 0x7FF, kGrey}, {0x000, 0x3FF, kGrey}, 21, 0},
         DistanceCase{"TenOpposite", {0x3FF, 0x3FF, kGrey}, {0x000, 0x3FF, kGrey}, 20, 0},
+        DistanceCase{"AtTheShapeBound", {0x1FF, 0x1FF, kGrey}, {0x000, 0x1FF, kGrey}, 18, 0},
         // Colour: the worst quadrant's |dCb| + |dCr|.
         DistanceCase{"ColourOneChannel", {0, 0, kGrey}, {0, 0, 0x8080808080808094ull}, 0, 20},
         DistanceCase{"ColourAtTheLimit", {0, 0, kGrey}, {0, 0, 0x8080808080809494ull}, 0, 40},
         DistanceCase{"ColourPastTheLimit", {0, 0, kGrey}, {0, 0, 0x8080808080809495ull}, 0, 41},
         DistanceCase{"ColourDownwards", {0, 0, kGrey}, {0, 0, 0x808080806C808080ull}, 0, 20},
         DistanceCase{"ColourWorstQuadrant", {0, 0, kGrey}, {0, 0, 0x8080A0809480808Cull}, 0, 32}));
+
+// A probe's coefficient near the weak bound may lie on the other side of it
+// in the list: it costs nothing against a listed one that is weak or of its
+// sign, and 1, not 2, against one strong of the other sign. Its other
+// coefficients count as between listed fingerprints.
+struct NearCase {
+    const char* name;
+    icon::Fingerprint listed;
+    icon::Probe probe;
+    int plain;  // ShapeDistance of the two fingerprints
+    int shape;  // ShapeDistance of the listed fingerprint and the probe
+};
+
+void PrintTo(const NearCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NearCoefficientTest : public ::testing::TestWithParam<NearCase> {};
+
+TEST_P(NearCoefficientTest, CountsAsDefined) {
+    const NearCase& c = GetParam();
+    EXPECT_EQ(icon::ShapeDistance(c.listed, c.probe.print), c.plain);
+    EXPECT_EQ(icon::ShapeDistance(c.listed, c.probe), c.shape);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NearCoefficientTest,
+    ::testing::Values(
+        // Strong and positive, just past the bound; listed weak.
+        NearCase{"StrongAgainstWeak", {0x0, 0x0, kGrey}, {{0x1, 0x1, kGrey}, 0x1, 0x1}, 1, 0},
+        // Weak, leaning positive; listed strong and positive.
+        NearCase{"WeakAgainstItsSign", {0x1, 0x1, kGrey}, {{0x0, 0x0, kGrey}, 0x1, 0x1}, 1, 0},
+        NearCase{
+            "StrongAgainstTheOtherSign", {0x1, 0x1, kGrey}, {{0x0, 0x1, kGrey}, 0x1, 0x0}, 2, 1},
+        NearCase{"WeakAgainstTheOtherSign", {0x0, 0x1, kGrey}, {{0x0, 0x0, kGrey}, 0x1, 0x1}, 1, 1},
+        // Ten sure coefficients of the other sign, and one near one.
+        NearCase{"SureOnesAsBefore",
+                 {0x3FF, 0x7FF, kGrey},
+                 {{0x000, 0x3FF, kGrey}, 0x400, 0x000},
+                 21,
+                 20}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A drawing listed with every one of its coefficients near the bound on the
+// other side of it (strong where the drawing's is weak, weak where it is
+// strong), as another rendering of it may have been listed, is the same
+// drawing to the probe, however many such coefficients it has.
+TEST(NearCoefficientMatchTest, ADrawingListedAcrossTheBoundStillMatches) {
+    for (Drawing drawing : {Drawing::kDocument, Drawing::kFolder, Drawing::kApplication}) {
+        const icon::Probe probe = icon::ProbeOf(icon::Draw(drawing, 32));
+        icon::Fingerprint listed = probe.print;
+        listed.strong ^= probe.near;
+        listed.signs = (listed.signs & ~probe.near) | (probe.leaning & listed.strong);
+        ASSERT_TRUE(icon::IsWellFormed(listed));
+        const int across = __builtin_popcountll(probe.near);
+        EXPECT_GT(across, 0) << static_cast<int>(drawing);
+        EXPECT_EQ(icon::ShapeDistance(listed, probe.print), across);
+        EXPECT_EQ(icon::ShapeDistance(listed, probe), 0);
+        EXPECT_TRUE(icon::Matches(listed, probe));
+    }
+}
 
 // Per quadrant (Cb, Cr), as the colour word holds them.
 uint64_t Colours(const std::array<std::pair<int, int>, 4>& quadrants) {
@@ -233,14 +296,14 @@ class RecolourTest : public ::testing::TestWithParam<RecolourCase> {};
 TEST_P(RecolourTest, LeavesWhatNoRecolouringExplains) {
     const RecolourCase& c = GetParam();
     const icon::Fingerprint listed{0, 0, Colours(c.listed)};
-    const icon::Fingerprint probe{0, 0, Colours(c.probe)};
-    EXPECT_EQ(icon::RecolourDistance(listed, probe), c.distance);
+    const icon::Probe probe{{0, 0, Colours(c.probe)}};
+    EXPECT_EQ(icon::RecolourDistance(listed, probe.print), c.distance);
     // Within the recoloured match only with a shape near enough.
     EXPECT_EQ(icon::MatchesInShape(listed, probe, icon::kRecolouredShapeDistance),
               c.distance <= icon::kRecolourMatchDistance ||
-                  icon::ColourDistance(listed, probe) <= icon::kColourMatchDistance);
+                  icon::ColourDistance(listed, probe.print) <= icon::kColourMatchDistance);
     EXPECT_EQ(icon::MatchesInShape(listed, probe, icon::kRecolouredShapeDistance + 1),
-              icon::ColourDistance(listed, probe) <= icon::kColourMatchDistance);
+              icon::ColourDistance(listed, probe.print) <= icon::kColourMatchDistance);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -297,7 +360,7 @@ TEST(FingerprintTest, ListMatchesCellsAsTheirFingerprint) {
     size_t matched = 0;
     for (const icon::IconList* list : {&pages, &shipped}) {
         for (const icon::Image& image : images) {
-            const bool byPrint = list->Matches(icon::FingerprintOf(image));
+            const bool byPrint = list->Matches(icon::ProbeOf(image));
             EXPECT_EQ(list->Matches(icon::CellsOf(image)), byPrint);
             matched += byPrint ? 1 : 0;
         }

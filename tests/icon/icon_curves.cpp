@@ -79,7 +79,7 @@ int Nearest(const std::vector<Listed>& list, const Image& image, std::optional<s
             ofDecoy.push_back(entry.print);
         }
     }
-    return NearestMatchingShape(ofDecoy, ProbeFingerprints(image));
+    return NearestMatchingShape(ofDecoy, ProbesOf(image));
 }
 
 // Through a bitmap of `bits`, as an icon stores it.
@@ -309,9 +309,10 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < sizeof drawn / sizeof drawn[0]; ++i) {
         for (size_t j = i + 1; j < sizeof drawn / sizeof drawn[0]; ++j) {
             const Fingerprint a = FingerprintOf(drawn[i].second);
-            const Fingerprint b = FingerprintOf(drawn[j].second);
+            const Probe b = ProbeOf(drawn[j].second);
             std::printf("  %s / %s: %d, %d%s\n", drawn[i].first, drawn[j].first,
-                        ShapeDistance(a, b), ColourDistance(a, b), Matches(a, b) ? "  MATCH" : "");
+                        ShapeDistance(a, b), ColourDistance(a, b.print),
+                        Matches(a, b) ? "  MATCH" : "");
         }
     }
     std::printf("\nColour distance of the colour renderings to their decoy (largest):");

@@ -235,7 +235,7 @@ TEST_P(BitmapFormTest, ShowsThePicture) {
     if (c.tolerance == 0) {
         EXPECT_EQ(icon::FingerprintOf(*decoded), png);
     } else {
-        EXPECT_TRUE(icon::Matches(icon::FingerprintOf(*decoded), png));
+        EXPECT_TRUE(icon::Matches(png, icon::ProbeOf(*decoded)));
     }
 }
 

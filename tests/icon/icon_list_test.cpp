@@ -163,9 +163,9 @@ TEST_P(ColourBoundTest, CellsMatchUpToTheBound) {
     const int cb = static_cast<int>(colour & 0xFF);
     const int moved = cb < 128 ? cb + c.offset : cb - c.offset;
     listed.colour = (colour & ~uint64_t{0xFF}) | static_cast<uint64_t>(moved);
-    icon::Fingerprint probe = listed;
-    probe.colour = colour;
-    ASSERT_EQ(icon::ColourDistance(listed, probe), c.offset);
+    icon::Probe probe = icon::ProbeOf(cells);
+    ASSERT_EQ(icon::ShapeDistance(listed, probe), 0);
+    ASSERT_EQ(icon::ColourDistance(listed, probe.print), c.offset);
 
     // Where the shape is too far for a recoloured match, the colour as it is
     // decides alone.
@@ -193,9 +193,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(IconListLineTest, RefusedListMatchesNothing) {
     const icon::Fingerprint print{1, 3, 0x8080808080808080ull};
     const std::string line = icon::FormatIconListLine(print, "doc");
-    EXPECT_TRUE(IconList::Parse(icon::FormatIconListHeader() + line).Matches(print));
-    EXPECT_FALSE(IconList::Parse("fingerprint-scheme 3\n" + line).Matches(print));
-    EXPECT_FALSE(IconList::Parse(line).Matches(print));
+    const icon::Probe probe{print};
+    EXPECT_TRUE(IconList::Parse(icon::FormatIconListHeader() + line).Matches(probe));
+    EXPECT_FALSE(IconList::Parse("fingerprint-scheme 3\n" + line).Matches(probe));
+    EXPECT_FALSE(IconList::Parse(line).Matches(probe));
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ std::optional<icon::IconMatch> FirstMatchByPrints(const icon::IconList& list,
         const int bound =
             bits != 0 && bits <= 4 ? icon::kCoarseColourMatchDistance : icon::kColourMatchDistance;
         std::optional<icon::IconMatch> own;
-        for (const icon::Fingerprint& print : icon::ProbeFingerprints(*image)) {
+        for (const icon::Probe& print : icon::ProbesOf(*image)) {
             for (size_t i = 0; i < list.Entries().size() && !own; ++i) {
                 const icon::Fingerprint& listed = list.Entries()[i].fingerprint;
                 const int shape = icon::ShapeDistance(listed, print);

@@ -158,6 +158,11 @@ struct Results {
                       {static_cast<int64_t>(print.signs), static_cast<int64_t>(print.strong),
                        static_cast<int64_t>(print.colour)});
     }
+    void Add(const icon::Probe& probe) {
+        Add(probe.print);
+        values.insert(values.end(),
+                      {static_cast<int64_t>(probe.near), static_cast<int64_t>(probe.leaning)});
+    }
     void Add(const icon::ImageView& image) {
         values.insert(values.end(), {image.width, image.height});
         pixels.emplace_back(image.rgba, image.rgba + size_t{image.width} * image.height * 4);
@@ -179,8 +184,8 @@ Results Compute(const icon::Image& image) {
         results.Add(*drawing);
         results.Add(icon::CellsOf(*drawing));
     }
-    for (const icon::Fingerprint& print : icon::ProbeFingerprints(image)) {
-        results.Add(print);
+    for (const icon::Probe& probe : icon::ProbesOf(image)) {
+        results.Add(probe);
     }
     // The image as every bitmap depth that can hold it stores it, decoded.
     if (image.width <= 256 && image.height <= 256) {

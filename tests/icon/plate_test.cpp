@@ -36,13 +36,13 @@ TEST_P(PlateTest, IsFoundAndTakenAway) {
     const PlateCase& c = GetParam();
     const icon::Image onPlate = c.lay(Draw(c.drawing, c.size, icon::Zoomed(c.size, 75)));
     const icon::Fingerprint drawn = icon::FingerprintOf(Draw(c.drawing, 48));
-    EXPECT_FALSE(icon::Matches(drawn, icon::FingerprintOf(onPlate)));
+    EXPECT_FALSE(icon::Matches(drawn, icon::ProbeOf(onPlate)));
     const std::optional<icon::Image> bare = icon::WithoutPlate(onPlate);
     ASSERT_TRUE(bare);
     // The corner, plate before, is transparent now.
     EXPECT_EQ(bare->rgba[(size_t{bare->width} * (bare->height / 2) + 1) * 4 + 3], 0);
-    EXPECT_TRUE(icon::Matches(drawn, icon::FingerprintOf(*bare)));
-    EXPECT_EQ(icon::ProbeFingerprints(onPlate).size(), 2u);
+    EXPECT_TRUE(icon::Matches(drawn, icon::ProbeOf(*bare)));
+    EXPECT_EQ(icon::ProbesOf(onPlate).size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -80,7 +80,7 @@ TEST(PlateTest, NoneWhereThereIsNone) {
                                   Draw(Drawing::kApplication, 48), Blocks(32, 32, 16), empty};
     for (const icon::Image& image : images) {
         EXPECT_FALSE(icon::WithoutPlate(image));
-        EXPECT_EQ(icon::ProbeFingerprints(image).size(), 1u + icon::EdgeCutSquares(image).count);
+        EXPECT_EQ(icon::ProbesOf(image).size(), 1u + icon::EdgeCutSquares(image).count);
     }
 }
 
@@ -97,7 +97,7 @@ TEST(PlateTest, AnOpaqueSquareIsTakenAwayWhateverItsMargin) {
                     icon::OnSquare(Draw(drawing, size), square[0], square[1], square[2]);
                 const std::optional<icon::Image> bare = icon::WithoutPlate(opaque);
                 ASSERT_TRUE(bare) << static_cast<int>(drawing) << " at " << size;
-                EXPECT_TRUE(icon::Matches(drawn, icon::FingerprintOf(*bare)))
+                EXPECT_TRUE(icon::Matches(drawn, icon::ProbeOf(*bare)))
                     << static_cast<int>(drawing) << " at " << size << " on " << int{square[0]}
                     << "," << int{square[1]} << "," << int{square[2]};
             }
@@ -118,7 +118,7 @@ TEST(PlateTest, AnOpaqueSquareIsTakenAwayWhereTheFigureMeetsTheEdge) {
                                square[1], square[2]);
             const std::optional<icon::Image> bare = icon::WithoutPlate(opaque);
             ASSERT_TRUE(bare) << size << " on " << int{square[0]};
-            EXPECT_TRUE(icon::Matches(drawn, icon::FingerprintOf(*bare)))
+            EXPECT_TRUE(icon::Matches(drawn, icon::ProbeOf(*bare)))
                 << size << " on " << int{square[0]} << "," << int{square[1]} << ","
                 << int{square[2]};
         }
@@ -151,8 +151,7 @@ TEST(PlateTest, AFaintOutlineKeepsTheBackgroundOutOfTheFigure) {
         const std::optional<icon::Image> bare =
             icon::WithoutPlate(icon::OnSquare(page, 255, 255, 255));
         ASSERT_TRUE(bare) << int{outline};
-        EXPECT_TRUE(icon::Matches(icon::FingerprintOf(page), icon::FingerprintOf(*bare)))
-            << int{outline};
+        EXPECT_TRUE(icon::Matches(icon::FingerprintOf(page), icon::ProbeOf(*bare))) << int{outline};
     }
 }
 

@@ -79,7 +79,11 @@ uint64_t ColourOf(const Cells& cells) {
     return colour;
 }
 
-Fingerprint ShapeOf(const Cells& cells) {
+namespace {
+
+// The shape of the cells, with the coefficients near the weak bound; no
+// colour.
+Probe ShapeProbeOf(const Cells& cells) {
     // Cells are at most 2^20, so a sum stays below 2^20 * 4096^2 * 16^2 = 2^52.
     const std::array<int64_t, kLowFrequencies* kLowFrequencies> dct = LowFrequenciesOf(cells);
     int64_t magnitude = 0;
@@ -87,49 +91,67 @@ Fingerprint ShapeOf(const Cells& cells) {
         magnitude += std::llabs(dct[i]);
     }
     const int64_t weak = magnitude / static_cast<int64_t>(kCoefficients) / kWeakDivisor;
-    Fingerprint print;
+    Probe probe;
     for (size_t i = 1; i < dct.size(); ++i) {
         const uint64_t bit = uint64_t{1} << (i - 1);
-        if (std::llabs(dct[i]) > weak) {
-            print.strong |= bit;
-            if (dct[i] > 0) {
-                print.signs |= bit;
-            }
+        const int64_t size = std::llabs(dct[i]);
+        const bool positive = dct[i] > 0;
+        if (size > weak) {
+            probe.print.strong |= bit;
+            probe.print.signs |= positive ? bit : 0;
+        }
+        if (2 * size > weak && size <= 2 * weak) {
+            probe.near |= bit;
+            probe.leaning |= positive ? bit : 0;
         }
     }
-    return print;
-}
-
-namespace {
-
-Fingerprint FingerprintOfCells(const Cells& cells) {
-    Fingerprint print = ShapeOf(cells);
-    print.colour = ColourOf(cells);
-    return print;
+    return probe;
 }
 
 }  // namespace
 
-Fingerprint FingerprintOf(const ImageView& image) {
-    return FingerprintOfCells(CellsOf(image));
+Fingerprint ShapeOf(const Cells& cells) {
+    return ShapeProbeOf(cells).print;
 }
 
-std::vector<Fingerprint> ProbeFingerprints(const ImageView& image) {
-    std::vector<Fingerprint> prints = {FingerprintOf(image)};
+Probe ProbeOf(const Cells& cells) {
+    Probe probe = ShapeProbeOf(cells);
+    probe.print.colour = ColourOf(cells);
+    return probe;
+}
+
+Fingerprint FingerprintOf(const ImageView& image) {
+    return ProbeOf(image).print;
+}
+
+Probe ProbeOf(const ImageView& image) {
+    return ProbeOf(CellsOf(image));
+}
+
+std::vector<Probe> ProbesOf(const ImageView& image) {
+    std::vector<Probe> probes = {ProbeOf(image)};
     const CutOffSquares cut = EdgeCutSquares(image);
     for (size_t i = 0; i < cut.count; ++i) {
-        prints.push_back(FingerprintOfCells(CellsOf(image, cut.squares[i])));
+        probes.push_back(ProbeOf(CellsOf(image, cut.squares[i])));
     }
     PlateSearch plates;
     if (const std::optional<ImageView> drawing = plates.Without(image)) {
-        prints.push_back(FingerprintOf(*drawing));
+        probes.push_back(ProbeOf(*drawing));
     }
-    return prints;
+    return probes;
 }
 
 int ShapeDistance(const Fingerprint& a, const Fingerprint& b) {
     return 2 * __builtin_popcountll((a.signs ^ b.signs) & a.strong & b.strong) +
            __builtin_popcountll(a.strong ^ b.strong);
+}
+
+int ShapeDistance(const Fingerprint& listed, const Probe& probe) {
+    const Fingerprint& p = probe.print;
+    const uint64_t sure = ~probe.near;
+    return 2 * __builtin_popcountll((listed.signs ^ p.signs) & listed.strong & p.strong & sure) +
+           __builtin_popcountll((listed.strong ^ p.strong) & sure) +
+           __builtin_popcountll(listed.strong & (listed.signs ^ probe.leaning) & probe.near);
 }
 
 int ColourDistance(const Fingerprint& a, const Fingerprint& b) {
@@ -180,26 +202,24 @@ int RecolourDistance(const Fingerprint& listed, const Fingerprint& probe) {
     return static_cast<int>(worst);
 }
 
-bool Matches(const Fingerprint& listed, const Fingerprint& probe) {
+bool Matches(const Fingerprint& listed, const Probe& probe) {
     return MatchesInShape(listed, probe, ShapeDistance(listed, probe));
 }
 
-bool MatchesInShape(const Fingerprint& listed, const Fingerprint& probe, int shape,
-                    int colourBound) {
-    if (shape <= kShapeMatchDistance && ColourDistance(listed, probe) <= colourBound) {
+bool MatchesInShape(const Fingerprint& listed, const Probe& probe, int shape, int colourBound) {
+    if (shape <= kShapeMatchDistance && ColourDistance(listed, probe.print) <= colourBound) {
         return true;
     }
     return shape <= kRecolouredShapeDistance &&
-           RecolourDistance(listed, probe) <= kRecolourMatchDistance;
+           RecolourDistance(listed, probe.print) <= kRecolourMatchDistance;
 }
 
-int NearestMatchingShape(const std::vector<Fingerprint>& listed,
-                         const std::vector<Fingerprint>& probes) {
+int NearestMatchingShape(const std::vector<Fingerprint>& listed, const std::vector<Probe>& probes) {
     int best = kFarShape;
-    for (const Fingerprint& probe : probes) {
+    for (const Probe& probe : probes) {
         for (const Fingerprint& entry : listed) {
             const int shape = ShapeDistance(entry, probe);
-            if (ColourDistance(entry, probe) <= kColourMatchDistance ||
+            if (ColourDistance(entry, probe.print) <= kColourMatchDistance ||
                 MatchesInShape(entry, probe, shape)) {
                 best = std::min(best, shape);
             }

@@ -50,18 +50,31 @@ struct Fingerprint {
     bool operator!=(const Fingerprint& other) const { return !(*this == other); }
 };
 
-// A listed and an examined fingerprint match when their shape distance is
-// at most this and their colour distance at most kColourMatchDistance, or,
-// for an icon recoloured as a whole (its hues turned, made grey, a theme's
-// colour variant), when their shape distance is at most
-// kRecolouredShapeDistance and their colours differ by a recolouring and at
-// most kRecolourMatchDistance besides (tools/vorn-icon/README.md has the
-// measurements they were chosen from). A recolouring changes the luma a
-// little, a drawing of another colour layout more: colour rejects a
-// near-shape match whose colours lie elsewhere.
-constexpr int kShapeMatchDistance = 20;
+// An examined image's fingerprint as it is compared with listed ones. A
+// coefficient near the weak bound (from half of it to twice it) may fall on
+// either side of it in another rendering of the same drawing: a palette's
+// colours, a mask for alpha, a pixel's shift move it that far. Such a
+// coefficient is `near`, and `leaning` holds the near ones that are
+// positive. The list holds only the three values of each of its
+// coefficients, so only the examined side can say which of its own are
+// near.
+struct Probe {
+    Fingerprint print;
+    uint64_t near = 0;
+    uint64_t leaning = 0;
+};
+
+// A listed fingerprint and a probe match when their shape distance (the
+// probe's near coefficients counted as it says) is at most this and their colour distance at most
+// kColourMatchDistance, or, for an icon recoloured as a whole (its hues turned, made grey, a
+// theme's colour variant), when their shape distance is at most kRecolouredShapeDistance and their
+// colours differ by a recolouring and at most kRecolourMatchDistance besides
+// (tools/vorn-icon/README.md has the measurements they were chosen from). A recolouring changes the
+// luma a little, a drawing of another colour layout more: colour rejects a near-shape match whose
+// colours lie elsewhere.
+constexpr int kShapeMatchDistance = 17;
 constexpr int kColourMatchDistance = 30;
-constexpr int kRecolouredShapeDistance = 16;
+constexpr int kRecolouredShapeDistance = 13;
 constexpr int kRecolourMatchDistance = 20;
 // An image of at most 16 colours (a bitmap of 1 or 4 bits a pixel) cannot
 // show a listed icon's colours: each of its parts takes the nearest of a
@@ -73,21 +86,25 @@ constexpr uint16_t kCoarseColourBits = 4;
 // `image` has at least one pixel and no side over kMaxIconSide, as every
 // decoded image.
 Fingerprint FingerprintOf(const ImageView& image);
+// The same as an examined image's.
+Probe ProbeOf(const ImageView& image);
 
-// The fingerprints an examined image is compared by: its own; when its
-// drawing is cut off at the canvas's edge, those of the squares that guess
-// the part cut off (EdgeCutSquares, in its order); and, when it lies on a
-// plate (plate.h), that of the drawing without the plate.
-std::vector<Fingerprint> ProbeFingerprints(const ImageView& image);
+// The probes an examined image is compared by: its own; when its drawing is
+// cut off at the canvas's edge, those of the squares that guess the part cut
+// off (EdgeCutSquares, in its order); and, when it lies on a plate
+// (plate.h), that of the drawing without the plate.
+std::vector<Probe> ProbesOf(const ImageView& image);
 
 // FingerprintOf in its steps: the cells of the image's visible square, then
 // from them the colour and the shape apart (the shape's fingerprint has no
-// colour), so that a colour far from every listed one spares the shape.
+// colour).
 Cells CellsOf(const ImageView& image);
 // The cells of another square of the image (one of EdgeCutSquares).
 Cells CellsOf(const ImageView& image, const Square& square);
 uint64_t ColourOf(const Cells& cells);
 Fingerprint ShapeOf(const Cells& cells);
+// The shape with its near coefficients, and the colour.
+Probe ProbeOf(const Cells& cells);
 // The cells' lowest frequencies (low_frequencies.h) that ShapeOf weighs, at
 // index 8 v + u.
 std::array<int64_t, kLowFrequencies * kLowFrequencies> LowFrequenciesOf(const Cells& cells);
@@ -95,6 +112,10 @@ std::array<int64_t, kLowFrequencies * kLowFrequencies> LowFrequenciesOf(const Ce
 // Over the 63 coefficients: 2 for opposite signs, 1 where one is weak and
 // the other is not, 0 where they agree; 0 to 126.
 int ShapeDistance(const Fingerprint& a, const Fingerprint& b);
+// The same between a listed fingerprint and a probe, but for the probe's
+// near coefficients: 0 against a listed one that is weak or of the sign it
+// leans to, 1 against one strong of the other sign.
+int ShapeDistance(const Fingerprint& listed, const Probe& probe);
 // The largest difference of a quadrant's colour, |dCb| + |dCr|; 0 to 510.
 int ColourDistance(const Fingerprint& a, const Fingerprint& b);
 // The same after the listed image's colours are recoloured as a whole to
@@ -103,11 +124,11 @@ int ColourDistance(const Fingerprint& a, const Fingerprint& b);
 // by least squares; what is left is colour laid out otherwise. 0 to 510.
 int RecolourDistance(const Fingerprint& listed, const Fingerprint& probe);
 // Do they match (see kShapeMatchDistance)?
-bool Matches(const Fingerprint& listed, const Fingerprint& probe);
+bool Matches(const Fingerprint& listed, const Probe& probe);
 // The same for a shape distance already worked out; `colourBound` is the
 // colour distance allowed as the colours are (kColourMatchDistance, or
 // kCoarseColourMatchDistance for an image of a few colours).
-bool MatchesInShape(const Fingerprint& listed, const Fingerprint& probe, int shape,
+bool MatchesInShape(const Fingerprint& listed, const Probe& probe, int shape,
                     int colourBound = kColourMatchDistance);
 
 // For measuring matches by the shape threshold: the least shape distance
@@ -115,8 +136,7 @@ bool MatchesInShape(const Fingerprint& listed, const Fingerprint& probe, int sha
 // some shape threshold (as they are, or recoloured with the shape within
 // kRecolouredShapeDistance); kFarShape when none do.
 constexpr int kFarShape = 127;
-int NearestMatchingShape(const std::vector<Fingerprint>& listed,
-                         const std::vector<Fingerprint>& probes);
+int NearestMatchingShape(const std::vector<Fingerprint>& listed, const std::vector<Probe>& probes);
 
 // Does it have the form FingerprintOf gives (no sign without strength, bit
 // 63 clear)?

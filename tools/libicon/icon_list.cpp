@@ -132,7 +132,7 @@ IconList IconList::Parse(std::string_view text) {
     return list;
 }
 
-bool IconList::Matches(const Fingerprint& probe) const {
+bool IconList::Matches(const Probe& probe) const {
     for (const IconListEntry& entry : m_entries) {
         if (vorn::icon::Matches(entry.fingerprint, probe)) {
             return true;
@@ -154,8 +154,7 @@ std::optional<IconMatch> IconList::FirstMatch(const Cells& cells, int colourBoun
     // that is no decoy is far in shape from every entry. (With colour
     // first, which spared the DCT for an image of colours far from every
     // entry, a recoloured decoy would pass it.)
-    Fingerprint probe = ShapeOf(cells);
-    probe.colour = ColourOf(cells);
+    const Probe probe = ProbeOf(cells);
     for (size_t i = 0; i < m_entries.size(); ++i) {
         const Fingerprint& listed = m_entries[i].fingerprint;
         const int distance = ShapeDistance(listed, probe);

@@ -57,7 +57,7 @@ class IconList {
     size_t RejectedLines() const { return m_rejected; }
 
     // Does `probe` match a listed fingerprint?
-    bool Matches(const Fingerprint& probe) const;
+    bool Matches(const Probe& probe) const;
     // Does the fingerprint of the image whose cells these are (CellsOf)?
     // Its shape is worked out only when a listed colour is near enough.
     bool Matches(const Cells& cells) const;
