@@ -204,7 +204,7 @@ std::string ListText(const std::vector<Listed>& list) {
     return text;
 }
 
-const int kThresholds[] = {8, 12, 16, 18, 20, 22, 24, 26, 28, 32};
+const int kThresholds[] = {8, 12, 14, 16, 17, 18, 20, 22, 24, 28};
 
 void PrintCurves(const std::vector<Rendering>& renderings, const std::vector<int>& distances,
                  const std::vector<int>& negatives, size_t generated) {
