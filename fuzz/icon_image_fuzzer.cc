@@ -69,7 +69,7 @@ void CheckPrints(const vorn::icon::Image& image) {
     FUZZ_CHECK(probes.size() == 1 + cut.count + (bare ? 1u : 0u));
     FUZZ_CHECK(probes[0].print == print);
     // Its near coefficients are coefficients, and it lies at 0 from itself.
-    FUZZ_CHECK((probes[0].near >> 63) == 0 && (probes[0].leaning & ~probes[0].near) == 0);
+    FUZZ_CHECK((probes[0].nearBound >> 63) == 0 && (probes[0].leaning & ~probes[0].nearBound) == 0);
     FUZZ_CHECK(vorn::icon::ShapeDistance(print, probes[0]) == 0);
     for (size_t i = 0; i < cut.count; ++i) {
         FUZZ_CHECK(vorn::icon::IsWellFormed(probes[1 + i].print));

@@ -259,10 +259,10 @@ TEST(NearCoefficientMatchTest, ADrawingListedAcrossTheBoundStillMatches) {
     for (Drawing drawing : {Drawing::kDocument, Drawing::kFolder, Drawing::kApplication}) {
         const icon::Probe probe = icon::ProbeOf(icon::Draw(drawing, 32));
         icon::Fingerprint listed = probe.print;
-        listed.strong ^= probe.near;
-        listed.signs = (listed.signs & ~probe.near) | (probe.leaning & listed.strong);
+        listed.strong ^= probe.nearBound;
+        listed.signs = (listed.signs & ~probe.nearBound) | (probe.leaning & listed.strong);
         ASSERT_TRUE(icon::IsWellFormed(listed));
-        const int across = __builtin_popcountll(probe.near);
+        const int across = __builtin_popcountll(probe.nearBound);
         EXPECT_GT(across, 0) << static_cast<int>(drawing);
         EXPECT_EQ(icon::ShapeDistance(listed, probe.print), across);
         EXPECT_EQ(icon::ShapeDistance(listed, probe), 0);

@@ -161,7 +161,7 @@ struct Results {
     void Add(const icon::Probe& probe) {
         Add(probe.print);
         values.insert(values.end(),
-                      {static_cast<int64_t>(probe.near), static_cast<int64_t>(probe.leaning)});
+                      {static_cast<int64_t>(probe.nearBound), static_cast<int64_t>(probe.leaning)});
     }
     void Add(const icon::ImageView& image) {
         values.insert(values.end(), {image.width, image.height});

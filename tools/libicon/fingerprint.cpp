@@ -101,7 +101,7 @@ Probe ShapeProbeOf(const Cells& cells) {
             probe.print.signs |= positive ? bit : 0;
         }
         if (2 * size > weak && size <= 2 * weak) {
-            probe.near |= bit;
+            probe.nearBound |= bit;
             probe.leaning |= positive ? bit : 0;
         }
     }
@@ -148,10 +148,10 @@ int ShapeDistance(const Fingerprint& a, const Fingerprint& b) {
 
 int ShapeDistance(const Fingerprint& listed, const Probe& probe) {
     const Fingerprint& p = probe.print;
-    const uint64_t sure = ~probe.near;
+    const uint64_t sure = ~probe.nearBound;
     return 2 * __builtin_popcountll((listed.signs ^ p.signs) & listed.strong & p.strong & sure) +
            __builtin_popcountll((listed.strong ^ p.strong) & sure) +
-           __builtin_popcountll(listed.strong & (listed.signs ^ probe.leaning) & probe.near);
+           __builtin_popcountll(listed.strong & (listed.signs ^ probe.leaning) & probe.nearBound);
 }
 
 int ColourDistance(const Fingerprint& a, const Fingerprint& b) {

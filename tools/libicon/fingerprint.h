@@ -54,24 +54,26 @@ struct Fingerprint {
 // coefficient near the weak bound (from half of it to twice it) may fall on
 // either side of it in another rendering of the same drawing: a palette's
 // colours, a mask for alpha, a pixel's shift move it that far. Such a
-// coefficient is `near`, and `leaning` holds the near ones that are
+// coefficient is in `nearBound`, and `leaning` holds those of them that are
 // positive. The list holds only the three values of each of its
 // coefficients, so only the examined side can say which of its own are
 // near.
 struct Probe {
     Fingerprint print;
-    uint64_t near = 0;
+    uint64_t nearBound = 0;
     uint64_t leaning = 0;
 };
 
 // A listed fingerprint and a probe match when their shape distance (the
-// probe's near coefficients counted as it says) is at most this and their colour distance at most
-// kColourMatchDistance, or, for an icon recoloured as a whole (its hues turned, made grey, a
-// theme's colour variant), when their shape distance is at most kRecolouredShapeDistance and their
-// colours differ by a recolouring and at most kRecolourMatchDistance besides
-// (tools/vorn-icon/README.md has the measurements they were chosen from). A recolouring changes the
-// luma a little, a drawing of another colour layout more: colour rejects a near-shape match whose
-// colours lie elsewhere.
+// probe's near coefficients counted as ShapeDistance says) is at most this
+// and their colour distance at most kColourMatchDistance, or, for an icon
+// recoloured as a whole (its hues turned, made grey, a theme's colour
+// variant), when their shape distance is at most kRecolouredShapeDistance
+// and their colours differ by a recolouring and at most
+// kRecolourMatchDistance besides (tools/vorn-icon/README.md has the
+// measurements they were chosen from). A recolouring changes the luma a
+// little, a drawing of another colour layout more: colour rejects a
+// near-shape match whose colours lie elsewhere.
 constexpr int kShapeMatchDistance = 17;
 constexpr int kColourMatchDistance = 30;
 constexpr int kRecolouredShapeDistance = 13;
