@@ -1,28 +1,34 @@
-// vorn-icon-themes [--list ico|largest|all] [--held-out NAME,...] [--misses] THEME...:
+// vorn-icon-themes [--list ico|largest|all] [--held-out NAME,...] [--misses] [--alarms]
+//                  [--figures] [--keep-all-sizes] [--same-figure SHAPE COLOUR] THEME...:
 // how the icon module does on real icon themes (folders of PNG icons, as
 // /usr/share/icons/<theme> holds them), the figures tools/vorn-icon/README.md
 // records.
 //
 // Each THEME's document and folder icons are its list (at the sizes --list
 // names: an .ico's 16, 32, 48 and the largest up to 256, the largest alone,
-// or every size). Each listed icon is rendered again as a theme or a
-// disguised program would ("easy": resized, through 24-, 8- and 4-bit
+// or every size), but for a size the theme draws as another figure than the
+// icon's own (SizeFigures over every size it draws of the name, within the
+// shape and colour of --same-figure; --keep-all-sizes keeps it), which is
+// neither listed nor rendered. Each listed icon is rendered again as a theme
+// or a disguised program would ("easy": resized, through 24-, 8- and 4-bit
 // bitmaps, hue turned a little, lighter or darker, the theme's own colour
 // variants of a folder, the whole icon turned to another hue or to grey, on
 // an opaque white, black or coloured square; "hard": shifted by up to 2
 // pixels on a canvas with room for it and on its own canvas (its edge cut
-// off), padded by up to 4, zoomed by up to 10 %, the theme's own drawings
-// at the sizes the list does not hold), built into an executable and given
-// to the module's own search. The application icons (apps/) of every THEME,
-// each built into an executable of the classic nine images (16, 32 and 48
-// pixels at 4, 8 and 32 bits) and its largest image, are the false alarms:
-// one is an application icon that any list flags.
+// off), padded by up to 4, zoomed by up to 10 %, the theme's own drawings at
+// the sizes the list does not hold), built into an executable and given to
+// the module's own search. The application icons (apps/) of every THEME, each
+// built into an executable of the classic nine images (16, 32 and 48 pixels
+// at 4, 8 and 32 bits) and its largest image, are the false alarms: one is an
+// application icon that any list flags.
 //
 // Printed per list theme and for the themes tuned on and held out
 // (--held-out): the renderings the module matches; per kind the shape
 // distance to the icon's own nearest listed image (whose colour the module
 // accepts) at several thresholds; the nearest application icons; the module's
-// cost per application file. --misses names each rendering not matched.
+// cost per application file. --misses names each rendering not matched,
+// --alarms every size of each false alarm and the listed images it matches,
+// --figures the distances between the sizes of every listed name.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
