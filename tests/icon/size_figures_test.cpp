@@ -2,6 +2,7 @@
 // icon's figure both in shape and in colour, in a group of fewer sizes.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,10 @@ struct FiguresCase {
     std::vector<Size> sizes;
     std::vector<bool> other;  // drawn as another figure, one for each size
 };
+
+void PrintTo(const FiguresCase& figures, std::ostream* out) {
+    *out << figures.name;
+}
 
 class SizeFiguresCaseTest : public ::testing::TestWithParam<FiguresCase> {};
 
