@@ -1,28 +1,34 @@
-// vorn-icon-themes [--list ico|largest|all] [--held-out NAME,...] [--misses] THEME...:
+// vorn-icon-themes [--list ico|largest|all] [--held-out NAME,...] [--misses] [--alarms]
+//                  [--figures] [--keep-all-sizes] [--same-figure SHAPE COLOUR] THEME...:
 // how the icon module does on real icon themes (folders of PNG icons, as
 // /usr/share/icons/<theme> holds them), the figures tools/vorn-icon/README.md
 // records.
 //
 // Each THEME's document and folder icons are its list (at the sizes --list
 // names: an .ico's 16, 32, 48 and the largest up to 256, the largest alone,
-// or every size). Each listed icon is rendered again as a theme or a
-// disguised program would ("easy": resized, through 24-, 8- and 4-bit
+// or every size), but for a size the theme draws as another figure than the
+// icon's own (SizeFigures over every size it draws of the name, within the
+// shape and colour of --same-figure; --keep-all-sizes keeps it), which is
+// neither listed nor rendered. Each listed icon is rendered again as a theme
+// or a disguised program would ("easy": resized, through 24-, 8- and 4-bit
 // bitmaps, hue turned a little, lighter or darker, the theme's own colour
 // variants of a folder, the whole icon turned to another hue or to grey, on
 // an opaque white, black or coloured square; "hard": shifted by up to 2
 // pixels on a canvas with room for it and on its own canvas (its edge cut
-// off), padded by up to 4, zoomed by up to 10 %, the theme's own drawings
-// at the sizes the list does not hold), built into an executable and given
-// to the module's own search. The application icons (apps/) of every THEME,
-// each built into an executable of the classic nine images (16, 32 and 48
-// pixels at 4, 8 and 32 bits) and its largest image, are the false alarms:
-// one is an application icon that any list flags.
+// off), padded by up to 4, zoomed by up to 10 %, the theme's own drawings at
+// the sizes the list does not hold), built into an executable and given to
+// the module's own search. The application icons (apps/) of every THEME, each
+// built into an executable of the classic nine images (16, 32 and 48 pixels
+// at 4, 8 and 32 bits) and its largest image, are the false alarms: one is an
+// application icon that any list flags.
 //
 // Printed per list theme and for the themes tuned on and held out
 // (--held-out): the renderings the module matches; per kind the shape
 // distance to the icon's own nearest listed image (whose colour the module
 // accepts) at several thresholds; the nearest application icons; the module's
-// cost per application file. --misses names each rendering not matched.
+// cost per application file. --misses names each rendering not matched,
+// --alarms every size of each false alarm and the listed images it matches,
+// --figures the distances between the sizes of every listed name.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -45,6 +51,7 @@
 #include "icon_transforms.h"
 #include "plate.h"
 #include "resource_section.h"
+#include "size_figures.h"
 
 namespace {
 
@@ -248,6 +255,58 @@ std::vector<uint32_t> ListedSizes(const ThemeIcon& icon, ListSizes which) {
     return sizes;
 }
 
+// The sizes of a theme's icon that show its own figure: SizeFigures over
+// every size the theme draws of it (as vorn-iconprint --theme sees them),
+// the others left out of its list and of its renderings.
+struct KeptSizes {
+    ThemeIcon icon;  // the sizes kept
+    std::set<uint32_t> leftOut;
+    std::vector<std::pair<uint32_t, SizeFigure>> figures;  // of every size, smallest first
+};
+
+KeptSizes KeepOwnFigure(const ThemeIcon& icon, bool keepAll, int sameShape, int sameColour) {
+    KeptSizes kept{icon, {}, {}};
+    std::vector<Fingerprint> prints;
+    for (const auto& [size, image] : icon.sizes) {
+        prints.push_back(FingerprintOf(image));
+    }
+    const std::vector<SizeFigure> figures = SizeFigures(prints, sameShape, sameColour);
+    size_t i = 0;
+    for (const auto& [size, image] : icon.sizes) {
+        kept.figures.emplace_back(size, figures[i]);
+        if (figures[i++].otherFigure && !keepAll) {
+            kept.leftOut.insert(size);
+            kept.icon.sizes.erase(size);
+        }
+    }
+    return kept;
+}
+
+// The shape and colour distances between every two sizes of the icon, and
+// the sizes SizeFigures takes for another figure (marked "*").
+void PrintFigures(const std::string& theme, const ThemeIcon& icon, const KeptSizes& kept) {
+    std::vector<Fingerprint> prints;
+    for (const auto& [size, image] : icon.sizes) {
+        prints.push_back(FingerprintOf(image));
+    }
+    std::printf("  sizes: %s's %s (shape/colour):", theme.c_str(), icon.name.c_str());
+    for (size_t i = 0; i < prints.size(); ++i) {
+        std::printf(" %u%s (", kept.figures[i].first,
+                    kept.figures[i].second.otherFigure ? "*" : "");
+        const char* separator = "";
+        for (size_t j = 0; j < prints.size(); ++j) {
+            if (j != i) {
+                std::printf("%s%u: %d/%d", separator, kept.figures[j].first,
+                            ShapeDistance(prints[i], prints[j]),
+                            ColourDistance(prints[i], prints[j]));
+                separator = ", ";
+            }
+        }
+        std::printf(")");
+    }
+    std::printf("\n");
+}
+
 struct Rendering {
     std::string kind;
     bool hard;
@@ -258,8 +317,11 @@ struct Rendering {
     uint16_t bits = 0;
 };
 
+// `icon` holds the sizes kept (SizeFigures); a size whose drawing was left
+// out as another figure (`leftOut`) is rendered neither as it is nor from
+// the largest resized: nothing of it is counted.
 void AddRenderings(const Theme& theme, const ThemeIcon& icon, const std::vector<uint32_t>& listed,
-                   std::vector<Rendering>& out) {
+                   const std::set<uint32_t>& leftOut, std::vector<Rendering>& out) {
     auto add = [&](const std::string& kind, bool hard, Image image, uint16_t bits = 0) {
         out.push_back({kind, hard, icon.name, std::move(image), bits});
     };
@@ -269,12 +331,18 @@ void AddRenderings(const Theme& theme, const ThemeIcon& icon, const std::vector<
         }
     }
     for (uint32_t size : {16u, 32u, 48u}) {
+        if (leftOut.count(size) != 0) {
+            continue;
+        }
         const Image image = At(icon, size);
         add("24 bits and mask", false, ThroughBitmap(image, 24), 24);
         add("8-bit palette", false, ThroughBitmap(Posterized(image, 6), 8), 8);
         add("4-bit palette", false, ThroughBitmap(InSixteenColours(image), 4), 4);
     }
     for (uint32_t size : {32u, 48u}) {
+        if (leftOut.count(size) != 0) {
+            continue;
+        }
         const Image image = At(icon, size);
         for (int32_t degrees : {-20, -10, 10, 20}) {
             add("hue turned by 10 or 20 degrees", false, Recoloured(image, degrees, 0));
@@ -289,7 +357,7 @@ void AddRenderings(const Theme& theme, const ThemeIcon& icon, const std::vector<
         add("whole icon in another hue (60 to 300 degrees) or grey", false, Greyed(image));
     }
     for (uint32_t size : {32u, 48u, 256u}) {
-        if (size > Largest(icon).width) {
+        if (size > Largest(icon).width || leftOut.count(size) != 0) {
             continue;
         }
         const Image image = At(icon, size);
@@ -314,6 +382,9 @@ void AddRenderings(const Theme& theme, const ThemeIcon& icon, const std::vector<
     const int32_t shifts[][2] = {{1, 0}, {0, 1},   {2, 0},  {0, 2},
                                  {2, 2}, {-2, -1}, {-1, 2}, {-2, 2}};
     for (uint32_t size : {16u, 32u, 48u}) {
+        if (leftOut.count(size) != 0) {
+            continue;
+        }
         const Image image = At(icon, size);
         for (const auto& shift : shifts) {
             // On a canvas 2 pixels wider on each side, so that nothing of
@@ -447,11 +518,82 @@ std::string ListText(const std::vector<Listed>& list) {
     return text;
 }
 
+// An application icon built as an executable of nine images and its largest.
+struct Application {
+    std::string label;
+    std::string file;
+    std::vector<Image> images;
+    std::vector<IconImageBytes> stored;  // the file's images, smallest first
+};
+
+// For a false alarm: every size of the application icon, whether that size
+// alone is flagged by the list (the module's own search on an executable of
+// that size's images, and the first listed image it matched), and every
+// listed image one of its images (4, 8 or 32 bits, or the largest's PNG)
+// matches: the shape distance, the colour distance and the colour distance
+// after the recolouring of the probe (as it is, a cut-off square, without
+// its plate) nearest in shape that matches. A palette image's match counts
+// in the module only where the true-colour image of its size matches too
+// (or it shows another picture, same_picture.h).
+void PrintAlarm(const Application& app, const IconList& parsed, const std::vector<Listed>& list) {
+    std::map<uint32_t, std::vector<const IconImageBytes*>> bySize;
+    for (const IconImageBytes& image : app.stored) {
+        bySize[image.width].push_back(&image);
+    }
+    for (const auto& [size, images] : bySize) {
+        std::vector<IconImageBytes> own;
+        std::vector<std::vector<Probe>> probes;
+        for (const IconImageBytes* image : images) {
+            own.push_back(*image);
+            probes.push_back(ProbesOf(*DecodeIconImage(View(image->bytes))));
+        }
+        const std::optional<IconMatch> first = FindListedIcon(parsed, View(Executable(own)));
+        std::printf("    %u px: %s", size,
+                    first ? ("flagged, first " + parsed.Entries()[first->entry].label).c_str()
+                          : "not flagged");
+        size_t matched = 0;
+        for (const Listed& entry : list) {
+            std::string depths;
+            for (size_t i = 0; i < images.size(); ++i) {
+                const uint16_t bits = images[i]->bitCount;
+                const int bound = bits != 0 && bits <= kCoarseColourBits
+                                      ? kCoarseColourMatchDistance
+                                      : kColourMatchDistance;
+                int shape = kFarShape;
+                const Probe* best = nullptr;
+                for (const Probe& probe : probes[i]) {
+                    const int s = ShapeDistance(entry.print, probe);
+                    if (s < shape && MatchesInShape(entry.print, probe, s, bound)) {
+                        shape = s;
+                        best = &probe;
+                    }
+                }
+                if (best) {
+                    depths += std::string(depths.empty() ? "" : "; ") + std::to_string(bits) +
+                              " bits: shape " + std::to_string(shape) + ", colour " +
+                              std::to_string(ColourDistance(entry.print, best->print)) + ", recoloured " +
+                              std::to_string(RecolourDistance(entry.print, best->print));
+                }
+            }
+            if (!depths.empty()) {
+                std::printf("%s %s %u (%s)", matched++ == 0 ? "; matches" : ",", entry.icon.c_str(),
+                            entry.size, depths.c_str());
+            }
+        }
+        std::printf("\n");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     ListSizes which = ListSizes::kIco;
     bool misses = false;
+    bool alarmDetails = false;
+    bool figures = false;
+    bool keepAll = false;
+    int sameShape = kSameFigureShape;
+    int sameColour = kSameFigureColour;
     std::set<std::string> heldOut;
     std::vector<fs::path> roots;
     for (int i = 1; i < argc; ++i) {
@@ -463,6 +605,15 @@ int main(int argc, char** argv) {
                                          : ListSizes::kIco;
         } else if (arg == "--misses") {
             misses = true;
+        } else if (arg == "--alarms") {
+            alarmDetails = true;
+        } else if (arg == "--figures") {
+            figures = true;
+        } else if (arg == "--keep-all-sizes") {
+            keepAll = true;
+        } else if (arg == "--same-figure" && i + 2 < argc) {
+            sameShape = std::atoi(argv[++i]);
+            sameColour = std::atoi(argv[++i]);
         } else if (arg == "--held-out" && i + 1 < argc) {
             std::string names = argv[++i];
             for (size_t start = 0; start <= names.size();) {
@@ -485,14 +636,17 @@ int main(int argc, char** argv) {
                 which == ListSizes::kAll       ? "every size"
                 : which == ListSizes::kLargest ? "the largest image"
                                                : "16, 32, 48, largest");
+    if (keepAll) {
+        std::printf("every size of an icon listed, also one drawn as another figure\n");
+    } else {
+        std::printf(
+            "a size drawn as another figure (neither within shape %d nor within colour "
+            "%d of a size of its icon's figure, SizeFigures) left out\n",
+            sameShape, sameColour);
+    }
 
     // The application icons of every theme, as executables of nine images
     // and the largest.
-    struct Application {
-        std::string label;
-        std::string file;
-        std::vector<Image> images;
-    };
     std::vector<Application> applications;
     // Names that link to one drawing, and themes that share drawings, count
     // it once.
@@ -504,7 +658,7 @@ int main(int argc, char** argv) {
             if (!seen.insert(std::move(key)).second) {
                 continue;
             }
-            Application app{theme.name + "/" + icon.name, {}, {}};
+            Application app{theme.name + "/" + icon.name, {}, {}, {}};
             std::vector<IconImageBytes> stored;
             for (uint32_t size : {16u, 32u, 48u}) {
                 const Image image = At(icon, size);
@@ -518,11 +672,13 @@ int main(int argc, char** argv) {
                 app.images.push_back(Largest(icon));
             }
             app.file = Executable(stored);
+            app.stored = std::move(stored);
             applications.push_back(std::move(app));
         }
     }
 
     Tally tuned, held, all;
+    size_t leftOutCount = 0, leftOutListed = 0;
     std::vector<Listed> everyList;
     std::vector<int> alarmsOfList;
     std::vector<bool> alarmed(applications.size(), false);
@@ -536,11 +692,29 @@ int main(int argc, char** argv) {
             if (found == theme.icons.end() || Largest(found->second).width < 32) {
                 continue;
             }
-            const std::vector<uint32_t> sizes = ListedSizes(found->second, which);
-            for (uint32_t size : sizes) {
-                list.push_back({FingerprintOf(found->second.sizes.at(size)), name, size});
+            const KeptSizes kept = KeepOwnFigure(found->second, keepAll, sameShape, sameColour);
+            if (figures) {
+                PrintFigures(theme.name, found->second, kept);
             }
-            AddRenderings(theme, found->second, sizes, renderings);
+            const std::vector<uint32_t> sizes = ListedSizes(kept.icon, which);
+            const std::vector<uint32_t> before = ListedSizes(found->second, which);
+            for (uint32_t size : sizes) {
+                list.push_back({FingerprintOf(kept.icon.sizes.at(size)), name, size});
+            }
+            for (uint32_t size : kept.leftOut) {
+                const auto figure = std::find_if(
+                    kept.figures.begin(), kept.figures.end(),
+                    [size](const std::pair<uint32_t, SizeFigure>& f) { return f.first == size; });
+                const bool listed = std::count(before.begin(), before.end(), size) != 0;
+                std::printf(
+                    "  left out: %s's %s %u%s, another figure (shape %d and colour %d from "
+                    "the sizes of its icon's figure)\n",
+                    theme.name.c_str(), name, size, listed ? " (a listed size)" : "",
+                    figure->second.shape, figure->second.colour);
+                ++leftOutCount;
+                leftOutListed += listed ? 1 : 0;
+            }
+            AddRenderings(theme, kept.icon, sizes, kept.leftOut, renderings);
         }
         if (list.empty()) {
             continue;
@@ -576,6 +750,9 @@ int main(int argc, char** argv) {
                 std::printf("  false alarm: %s against %s's %s (distance %d)\n",
                             applications[a].label.c_str(), theme.name.c_str(),
                             parsed.Entries()[match->entry].label.c_str(), match->distance);
+                if (alarmDetails) {
+                    PrintAlarm(applications[a], parsed, list);
+                }
             }
         }
         std::printf("\n### %s%s: %zu listed images, %zu renderings; false alarms %zu of %zu\n",
@@ -587,6 +764,8 @@ int main(int argc, char** argv) {
     Print("held out", held);
     Print("all", all);
     const size_t alarmCount = static_cast<size_t>(std::count(alarmed.begin(), alarmed.end(), true));
+    std::printf("\nsizes left out as another figure: %zu, of them of the sizes listed: %zu\n",
+                leftOutCount, leftOutListed);
     std::printf("\nfalse alarms over every list: %zu of %zu application icons\n", alarmCount,
                 applications.size());
     std::printf("false alarms over the lists tuned on: %zu, over the lists held out: %zu\n",

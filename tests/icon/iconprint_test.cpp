@@ -1,8 +1,10 @@
 // vorn-iconprint: lines, messages and exit statuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fingerprint.h"
@@ -12,6 +14,7 @@
 #include "icon_prints.h"
 #include "icon_samples.h"
 #include "iconprint.h"
+#include "size_figures.h"
 #include "test_env.h"
 
 namespace vorn::test {
@@ -171,6 +174,80 @@ TEST_F(IconPrintTest, ThemePrintsEverySizeOfAnIcon) {
         << m_err.str();
     EXPECT_EQ(Run({"--theme", theme.string()}), iconprint::kUsage);
     EXPECT_NE(m_err.str().find("--theme needs a folder and an icon's name"), std::string::npos);
+}
+
+// A theme that draws a size of an icon as another figure (a page among
+// folders: far in shape and in colour from each of them) has it left out of
+// what --theme prints, with a message naming it and how far it lies;
+// --all-sizes keeps it. A size drawn anew in the icon's colours, however
+// far its shape moved, is the icon's figure; so is every size where no
+// figure is drawn at more sizes than another.
+TEST_F(IconPrintTest, ThemeLeavesOutASizeDrawnAsAnotherFigure) {
+    const fs::path theme = m_dir / "Glyphs";
+    const auto put = [&theme](const std::string& name, uint32_t size, icon::Drawing drawing) {
+        const fs::path folder = theme / (std::to_string(size) + "x" + std::to_string(size));
+        fs::create_directories(folder);
+        WriteBytes(folder / (name + ".png"), Png(icon::Draw(drawing, size)).bytes);
+    };
+    put("folder-download", 16, icon::Drawing::kSmallDocument);
+    put("folder-download", 24, icon::Drawing::kSmallFolder);
+    put("folder-download", 32, icon::Drawing::kFolder);
+    put("folder-download", 48, icon::Drawing::kFolder);
+    const auto line = [](icon::Drawing drawing, uint32_t size, const std::string& label) {
+        return icon::FormatIconListLine(
+            icon::FingerprintOf(icon::Draw(drawing, size)),
+            label + " " + std::to_string(size) + "x" + std::to_string(size));
+    };
+    const std::string label = "folder-download (Glyphs)";
+    const std::string folders = line(icon::Drawing::kSmallFolder, 24, label) +
+                                line(icon::Drawing::kFolder, 32, label) +
+                                line(icon::Drawing::kFolder, 48, label);
+    const icon::Fingerprint page =
+        icon::FingerprintOf(icon::Draw(icon::Drawing::kSmallDocument, 16));
+    int shape = icon::kFarShape, colour = 510;
+    for (const auto& [drawing, size] : {std::pair{icon::Drawing::kSmallFolder, 24u},
+                                        {icon::Drawing::kFolder, 32u},
+                                        {icon::Drawing::kFolder, 48u}}) {
+        const icon::Fingerprint folder = icon::FingerprintOf(icon::Draw(drawing, size));
+        shape = std::min(shape, icon::ShapeDistance(page, folder));
+        colour = std::min(colour, icon::ColourDistance(page, folder));
+    }
+    ASSERT_GT(shape, icon::kSameFigureShape);
+    ASSERT_GT(colour, icon::kSameFigureColour);
+
+    EXPECT_EQ(Run({"--theme", theme.string(), "folder-download"}), iconprint::kAllPrinted);
+    EXPECT_EQ(m_out.str(), "fingerprint-scheme 2\n" + folders);
+    EXPECT_EQ(m_err.str(), "vorn-iconprint: " + (theme / "16x16" / "folder-download.png").string() +
+                               ": left out, drawn as another figure than the other sizes of " +
+                               label + " (shape distance " + std::to_string(shape) +
+                               " and colour distance " + std::to_string(colour) +
+                               " or more from each of them); --all-sizes keeps it\n");
+    EXPECT_EQ(Run({"--theme", theme.string(), "folder-download", "--all-sizes"}),
+              iconprint::kAllPrinted);
+    EXPECT_EQ(m_out.str(),
+              "fingerprint-scheme 2\n" + line(icon::Drawing::kSmallDocument, 16, label) + folders);
+    EXPECT_EQ(m_err.str(), "");
+
+    // The blue page drawn for 16 pixels among white pages: its shape lies
+    // far from theirs, its colours near.
+    put("x-office-document", 16, icon::Drawing::kBluePage);
+    put("x-office-document", 32, icon::Drawing::kDocument);
+    put("x-office-document", 48, icon::Drawing::kDocument);
+    const icon::Fingerprint blue = icon::FingerprintOf(icon::Draw(icon::Drawing::kBluePage, 16));
+    const icon::Fingerprint white = icon::FingerprintOf(icon::Draw(icon::Drawing::kDocument, 32));
+    ASSERT_GT(icon::ShapeDistance(blue, white), icon::kSameFigureShape);
+    ASSERT_LE(icon::ColourDistance(blue, white), icon::kSameFigureColour);
+    EXPECT_EQ(Run({"--theme", theme.string(), "x-office-document"}), iconprint::kAllPrinted);
+    EXPECT_EQ(icon::IconList::Parse(m_out.str()).Entries().size(), 3u);
+    EXPECT_EQ(m_err.str(), "");
+
+    // A page and a folder, one size each: neither is the icon's figure more
+    // than the other.
+    put("folder-music", 16, icon::Drawing::kSmallDocument);
+    put("folder-music", 32, icon::Drawing::kFolder);
+    EXPECT_EQ(Run({"--theme", theme.string(), "folder-music"}), iconprint::kAllPrinted);
+    EXPECT_EQ(icon::IconList::Parse(m_out.str()).Entries().size(), 2u);
+    EXPECT_EQ(m_err.str(), "");
 }
 
 TEST_F(IconPrintTest, UsageErrors) {

@@ -13,6 +13,7 @@
 #include "icon_list.h"
 #include "icon_prints.h"
 #include "main_icon.h"
+#include "size_figures.h"
 
 namespace vorn::iconprint {
 
@@ -26,7 +27,9 @@ constexpr const char* kUsageText =
     "--label labels every line with TEXT and the size instead (a theme's icon, one\n"
     "PNG file a size). --theme DIR NAME prints every size of a theme's icon: each\n"
     "NAME.png below DIR, smallest first, labelled \"NAME (theme)\" and the size\n"
-    "(or TEXT). --mirrored adds each image with left and right exchanged.\n"
+    "(or TEXT); a size drawn as another figure than most of the others (neither\n"
+    "their shape nor their colours) is left out with a message, unless --all-sizes.\n"
+    "--mirrored adds each image with left and right exchanged.\n"
     "Exit status: 0 all printed, 1 a file had no icon or could not be read, 2 usage.\n";
 
 std::optional<std::string> ReadWhole(const std::filesystem::path& path) {
@@ -47,10 +50,12 @@ std::string Utf8(const std::filesystem::path& path) {
 }
 
 // A file to print, and the label a --theme gives it (--label, where given,
-// labels every file instead).
+// labels every file instead); the files of one --theme share a `theme`
+// number above 0.
 struct Source {
     std::filesystem::path file;
     std::optional<std::string> themeLabel;
+    size_t theme = 0;
 };
 
 // The side of a PNG file's image, as its header states; 0 for none.
@@ -113,6 +118,60 @@ std::vector<std::filesystem::path> ThemeFiles(const std::filesystem::path& dir,
     return files;
 }
 
+// The fingerprint of a theme's file, one image a size; none for a file that
+// cannot be read or does not hold one image (it is printed, or reported, as
+// any file).
+std::optional<vorn::icon::Fingerprint> SizePrint(const std::filesystem::path& file) {
+    const std::optional<std::string> bytes = ReadWhole(file);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    const std::vector<vorn::icon::ImagePrint> images = vorn::icon::FileImagePrints(
+        vorn::checks::ByteView(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
+    if (images.size() != 1) {
+        return std::nullopt;
+    }
+    return images.front().fingerprint;
+}
+
+// Leaves out of the sizes of each of the `themes` --theme's those drawn as
+// another figure than its icon's own (SizeFigures), saying so on `err`.
+void LeaveOutOtherFigures(std::vector<Source>& files, size_t themes, std::ostream& err) {
+    std::vector<bool> leftOut(files.size(), false);
+    for (size_t theme = 1; theme <= themes; ++theme) {
+        std::vector<size_t> members;
+        std::vector<vorn::icon::Fingerprint> prints;
+        for (size_t i = 0; i < files.size(); ++i) {
+            if (files[i].theme != theme) {
+                continue;
+            }
+            if (const std::optional<vorn::icon::Fingerprint> print = SizePrint(files[i].file)) {
+                members.push_back(i);
+                prints.push_back(*print);
+            }
+        }
+        const std::vector<vorn::icon::SizeFigure> figures = vorn::icon::SizeFigures(prints);
+        for (size_t k = 0; k < members.size(); ++k) {
+            if (!figures[k].otherFigure) {
+                continue;
+            }
+            leftOut[members[k]] = true;
+            err << "vorn-iconprint: " << Utf8(files[members[k]].file)
+                << ": left out, drawn as another figure than the other sizes of "
+                << files[members[k]].themeLabel.value_or("") << " (shape distance "
+                << figures[k].shape << " and colour distance " << figures[k].colour
+                << " or more from each of them); --all-sizes keeps it\n";
+        }
+    }
+    std::vector<Source> kept;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!leftOut[i]) {
+            kept.push_back(std::move(files[i]));
+        }
+    }
+    files = std::move(kept);
+}
+
 }  // namespace
 
 int Run(const std::vector<std::filesystem::path>& arguments, std::ostream& out, std::ostream& err) {
@@ -120,6 +179,8 @@ int Run(const std::vector<std::filesystem::path>& arguments, std::ostream& out, 
     bool optionsDone = false;
     int status = kAllPrinted;
     bool mirrored = false;
+    bool allSizes = false;
+    size_t themes = 0;
     std::optional<std::string> label;
     for (auto argument = arguments.begin(); argument != arguments.end(); ++argument) {
         const std::string text = Utf8(*argument);
@@ -127,6 +188,8 @@ int Run(const std::vector<std::filesystem::path>& arguments, std::ostream& out, 
             optionsDone = true;
         } else if (!optionsDone && text == "--mirrored") {
             mirrored = true;
+        } else if (!optionsDone && text == "--all-sizes") {
+            allSizes = true;
         } else if (!optionsDone && text == "--label") {
             if (std::next(argument) == arguments.end()) {
                 err << "vorn-iconprint: --label needs a text\n" << kUsageText;
@@ -146,8 +209,9 @@ int Run(const std::vector<std::filesystem::path>& arguments, std::ostream& out, 
                 status = kSomeWithoutIcon;
             }
             const std::string themeLabel = name + " (" + ThemeName(dir) + ")";
+            ++themes;
             for (const std::filesystem::path& file : sizes) {
-                files.push_back({file, themeLabel});
+                files.push_back({file, themeLabel, themes});
             }
         } else if (!optionsDone && (text == "-h" || text == "--help")) {
             out << kUsageText;
@@ -156,7 +220,7 @@ int Run(const std::vector<std::filesystem::path>& arguments, std::ostream& out, 
             err << "vorn-iconprint: unknown option " << text << "\n" << kUsageText;
             return kUsage;
         } else {
-            files.push_back({*argument, std::nullopt});
+            files.push_back({*argument, std::nullopt, 0});
         }
     }
     if (files.empty() && status == kAllPrinted) {
@@ -164,8 +228,12 @@ int Run(const std::vector<std::filesystem::path>& arguments, std::ostream& out, 
         return kUsage;
     }
 
+    if (!allSizes) {
+        LeaveOutOtherFigures(files, themes, err);
+    }
+
     out << vorn::icon::FormatIconListHeader();
-    for (const auto& [file, themeLabel] : files) {
+    for (const auto& [file, themeLabel, theme] : files) {
         const std::optional<std::string> bytes = ReadWhole(file);
         if (!bytes) {
             err << "vorn-iconprint: " << Utf8(file) << ": cannot be read\n";

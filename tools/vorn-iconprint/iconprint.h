@@ -7,7 +7,9 @@
 // theme draws an icon anew for each size, one PNG file a size: --label
 // gives all of them one label, and --theme DIR NAME finds every size of the
 // theme's icon NAME (each NAME.png below DIR, one a size, smallest first)
-// and labels them "NAME (theme)".
+// and labels them "NAME (theme)", leaving out a size drawn as another
+// figure than the icon's own (size_figures.h) with a message, unless
+// --all-sizes.
 #pragma once
 
 #include <filesystem>
