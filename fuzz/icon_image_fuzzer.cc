@@ -59,14 +59,20 @@ void CheckPrints(const vorn::icon::Image& image) {
     FUZZ_CHECK(vorn::icon::ColourDistance(print, print) == 0);
     FUZZ_CHECK(vorn::icon::RecolourDistance(print, print) == 0);
     const std::optional<vorn::icon::Image> bare = vorn::icon::WithoutPlate(image);
+    vorn::icon::PlateSearch plates;
+    const bool drawn = plates.Without(image).has_value();
+    FUZZ_CHECK(drawn == bare.has_value());
+    const std::optional<vorn::icon::ImageView> opened = plates.Opened();
+    FUZZ_CHECK(!opened ||
+               (drawn && opened->width == bare->width && opened->height == bare->height));
     const std::vector<vorn::icon::Probe> probes = vorn::icon::ProbesOf(image);
     // The image as it is, then its squares cut off at the edge, in their
-    // order, then the drawing without its plate.
+    // order, then the drawing without its plate, then its figure opened.
     const vorn::icon::CutOffSquares cut = vorn::icon::EdgeCutSquares(image);
     FUZZ_CHECK(cut.count <= cut.squares.size());
     FUZZ_CHECK(cut.count == 0 ||
                (image.width <= vorn::icon::kMaxCutSide && image.height <= vorn::icon::kMaxCutSide));
-    FUZZ_CHECK(probes.size() == 1 + cut.count + (bare ? 1u : 0u));
+    FUZZ_CHECK(probes.size() == 1 + cut.count + (bare ? 1u : 0u) + (opened ? 1u : 0u));
     FUZZ_CHECK(probes[0].print == print);
     // Its near coefficients are coefficients, and it lies at 0 from itself.
     FUZZ_CHECK((probes[0].nearBound >> 63) == 0 && (probes[0].leaning & ~probes[0].nearBound) == 0);
@@ -82,7 +88,7 @@ void CheckPrints(const vorn::icon::Image& image) {
         FUZZ_CHECK((bare->width == image.width && bare->height == image.height) ||
                    (bare->width <= 64 && bare->height <= 64));
         FUZZ_CHECK(bare->rgba.size() == size_t{bare->width} * bare->height * 4);
-        FUZZ_CHECK(probes.back().print == vorn::icon::FingerprintOf(*bare));
+        FUZZ_CHECK(probes[1 + cut.count].print == vorn::icon::FingerprintOf(*bare));
     }
 }
 

@@ -1,13 +1,17 @@
 // Icons laid on a plate: found, and the drawing given back without it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
 
 #include "fingerprint.h"
+#include "icon_check.h"
 #include "icon_drawing.h"
 #include "icon_fixtures.h"
+#include "icon_list.h"
 #include "icon_transforms.h"
 #include "plate.h"
 
@@ -184,6 +188,76 @@ TEST(PlateTest, AnOpaqueFiguresEdgeIsUnmixedFromTheSquare) {
     EXPECT_EQ(pixel(7, 12), (std::vector<int>{127, 127, 127, 61}));
     EXPECT_EQ(pixel(4, 7), (std::vector<int>{20, 20, 20, 255}));  // inside it
     EXPECT_EQ(pixel(7, 7), (std::vector<int>{20, 20, 20, 255}));
+}
+
+// A block of `colour` with a window at its top left (of `window` pixels a
+// side, 0 for none) that shows what lies behind it, 32 pixels.
+icon::Image Framed(std::array<uint8_t, 3> colour, uint32_t window = 10) {
+    icon::Image framed;
+    framed.width = framed.height = 32;
+    framed.rgba.assign(32 * 32 * 4, 0);
+    for (uint32_t y = 3; y < 29; ++y) {
+        for (uint32_t x = 3; x < 29; ++x) {
+            if (x >= 7 && x < 7 + window && y >= 7 && y < 7 + window) {
+                continue;
+            }
+            uint8_t* pixel = &framed.rgba[(size_t{y} * 32 + x) * 4];
+            std::copy(colour.begin(), colour.end(), pixel);
+            pixel[3] = 255;
+        }
+    }
+    return framed;
+}
+
+// On an opaque square the block's window is the square's colour, but the
+// flood from the canvas's edges does not reach it. The figure is given both
+// ways: with the window as it shows (as a white page's body on white must be
+// kept), and opened, the window taken away too, which is the block as drawn.
+// A light yellow block on white and a dark blue one on black: the window,
+// the square's colour, lies on the other side of the block's luma than the
+// grey the fingerprint lays a transparent window over; each block differs
+// from its square by 128 or more, so its edge is not un-mixed.
+TEST(PlateTest, AnOpaqueFiguresEnclosedBackgroundIsOpenedToo) {
+    const std::array<uint8_t, 3> yellow = {250, 200, 20}, blue = {10, 60, 250};
+    for (const auto& [colour, square] :
+         {std::pair<std::array<uint8_t, 3>, uint8_t>{yellow, 255}, {blue, 0}}) {
+        const icon::Image framed = Framed(colour);
+        const icon::Fingerprint listed = icon::FingerprintOf(framed);
+        icon::PlateSearch plates;
+        const icon::Image opaque = icon::OnSquare(framed, square, square, square);
+        const std::optional<icon::ImageView> figure = plates.Without(opaque);
+        ASSERT_TRUE(figure) << int{square};
+        const size_t window = (size_t{10} * 32 + 10) * 4 + 3;
+        EXPECT_EQ(figure->rgba[window], 255);
+        EXPECT_EQ(figure->rgba[3], 0);
+        EXPECT_FALSE(icon::Matches(listed, icon::ProbeOf(*figure)))
+            << int{square} << ": " << icon::ShapeDistance(listed, icon::ProbeOf(*figure));
+        const std::optional<icon::ImageView> opened = plates.Opened();
+        ASSERT_TRUE(opened) << int{square};
+        EXPECT_EQ(opened->rgba[window], 0);
+        EXPECT_EQ(opened->rgba[(size_t{20} * 32 + 20) * 4 + 3], 255);  // the block itself
+        EXPECT_TRUE(icon::Matches(listed, icon::ProbeOf(*opened))) << int{square};
+        EXPECT_EQ(icon::ProbesOf(opaque).size(), 3u);
+        // And so the module flags the block on its square, stored as a
+        // 24-bit bitmap with an empty mask.
+        const icon::IconList list = icon::IconList::Parse(
+            icon::FormatIconListHeader() + icon::FormatIconListLine(listed, "block"));
+        EXPECT_TRUE(icon::ShowsListedIcon(list, View(Executable({Bitmap(opaque, 24)}))))
+            << int{square};
+    }
+    // Nothing to open: a figure that encloses none of its background, an
+    // image that is not opaque, a search that finds no figure.
+    icon::PlateSearch plates;
+    ASSERT_TRUE(plates.Without(icon::OnSquare(Framed(blue, 0), 255, 255, 255)));
+    EXPECT_FALSE(plates.Opened());
+    ASSERT_TRUE(plates.Without(icon::OnPlate(Framed(yellow), 36, 40, 48)));
+    EXPECT_FALSE(plates.Opened());
+    ASSERT_TRUE(plates.Without(icon::OnSquare(Framed(yellow), 255, 255, 255)));
+    icon::Image nothing;
+    nothing.width = nothing.height = 32;
+    nothing.rgba.assign(32 * 32 * 4, 0);
+    EXPECT_FALSE(plates.Without(icon::OnSquare(nothing, 255, 255, 255)));
+    EXPECT_FALSE(plates.Opened());
 }
 
 // An opaque image of one colour is all background: no figure is left.

@@ -137,6 +137,9 @@ std::vector<Probe> ProbesOf(const ImageView& image) {
     PlateSearch plates;
     if (const std::optional<ImageView> drawing = plates.Without(image)) {
         probes.push_back(ProbeOf(*drawing));
+        if (const std::optional<ImageView> opened = plates.Opened()) {
+            probes.push_back(ProbeOf(*opened));
+        }
     }
     return probes;
 }

@@ -93,8 +93,10 @@ Probe ProbeOf(const ImageView& image);
 
 // The probes an examined image is compared by: its own; when its drawing is
 // cut off at the canvas's edge, those of the squares that guess the part cut
-// off (EdgeCutSquares, in its order); and, when it lies on a plate
-// (plate.h), that of the drawing without the plate.
+// off (EdgeCutSquares, in its order); when it lies on a plate (plate.h),
+// that of the drawing without the plate; and when that is an opaque image's
+// figure enclosing pieces of its background, that of the figure without
+// them too (PlateSearch::Opened).
 std::vector<Probe> ProbesOf(const ImageView& image);
 
 // FingerprintOf in its steps: the cells of the image's visible square, then

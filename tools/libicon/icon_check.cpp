@@ -15,7 +15,8 @@ namespace vorn::icon {
 namespace {
 
 // The first match of one image: as it is, with the part cut off at its
-// canvas's edge guessed, or without its plate.
+// canvas's edge guessed, without its plate, or, an opaque image's figure,
+// with the background it encloses taken away too (PlateSearch::Opened).
 std::optional<IconMatch> MatchOfImage(const IconList& list, const ImageView& image, int colourBound,
                                       PlateSearch& plates) {
     if (std::optional<IconMatch> match = list.FirstMatch(CellsOf(image), colourBound)) {
@@ -32,7 +33,14 @@ std::optional<IconMatch> MatchOfImage(const IconList& list, const ImageView& ima
     if (!drawing) {
         return std::nullopt;
     }
-    return list.FirstMatch(CellsOf(*drawing), colourBound);
+    if (std::optional<IconMatch> match = list.FirstMatch(CellsOf(*drawing), colourBound)) {
+        return match;
+    }
+    const std::optional<ImageView> opened = plates.Opened();
+    if (!opened) {
+        return std::nullopt;
+    }
+    return list.FirstMatch(CellsOf(*opened), colourBound);
 }
 
 bool Holds(const std::vector<uint32_t>& sides, uint32_t side) {

@@ -25,8 +25,9 @@ constexpr size_t kAgreeingSizes = 2;
 //
 // First in the check's own order, which stops at the match that makes
 // kAgreeingSizes: the images as MainIconImages gives them (smallest first),
-// each as it is, then its cut-off squares, then without its plate (the
-// order of ProbesOf), and for each the list's entries
+// each as it is, then its cut-off squares, then without its plate, then
+// with the background its figure encloses opened (the order of ProbesOf),
+// and for each the list's entries
 // in order (IconList::FirstMatch); the other images of a size that matched
 // are passed over, and so is a palette image that shows the true-colour
 // image of its size quantized (same_picture.h) when that image does not

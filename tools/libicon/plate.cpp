@@ -470,7 +470,41 @@ ImageView PlateSearch::Reduced(const ImageView& image) {
     return ImageView(width, height, m_reduced.data());
 }
 
-std::optional<ImageView> PlateSearch::Without(const ImageView& original) {
+namespace {
+
+// The drawing of the image `pixels` with `gone` made transparent (a plate,
+// or an opaque image's background), in `out`: the pixels along what is gone
+// keep half their alpha, as an antialiased edge over nothing would show
+// through, or, along an opaque image's background, what the background makes
+// of them is taken away (UnmixEdgeRow). Gives the alpha taken away.
+uint64_t DrawWithout(const uint8_t* pixels, size_t width, size_t height, const RowBits& gone,
+                     bool opaque, const Rgb& background, std::vector<uint8_t>& out) {
+    out.resize(width * height * 4);
+    uint64_t removed = 0;
+    for (size_t y = 0; y < height; ++y) {
+        const uint64_t beside = (gone[y] << 1) | (gone[y] >> 1) | (y > 0 ? gone[y - 1] : 0) |
+                                (y + 1 < height ? gone[y + 1] : 0);
+        const uint8_t* row = pixels + y * width * 4;
+        removed += DrawingRow(row, width, gone[y], beside & ~gone[y], &out[y * width * 4]);
+        if (opaque) {
+            UnmixEdgeRow(row, width, beside & ~gone[y], background, &out[y * width * 4]);
+        }
+    }
+    return removed;
+}
+
+}  // namespace
+
+std::optional<ImageView> PlateSearch::Without(const ImageView& image) {
+    m_opened.clear();
+    const std::optional<ImageView> drawing = Find(image);
+    if (!drawing) {
+        m_opened.clear();
+    }
+    return drawing;
+}
+
+std::optional<ImageView> PlateSearch::Find(const ImageView& original) {
     const ImageView image = Reduced(original);
     const size_t width = image.width;
     const size_t height = image.height;
@@ -533,25 +567,31 @@ std::optional<ImageView> PlateSearch::Without(const ImageView& original) {
     }
     Spread(reached, plateColoured, height);
 
-    // The drawing: its pixels along the plate mix both colours, as an
-    // antialiased edge over nothing would show through, so they keep half
-    // their alpha; along an opaque image's background, what the background
-    // makes of them is taken away (UnmixEdgeRow).
-    m_drawing.resize(width * height * 4);
-    uint64_t removed = 0;
-    for (size_t y = 0; y < height; ++y) {
-        const uint64_t beside = (reached[y] << 1) | (reached[y] >> 1) |
-                                (y > 0 ? reached[y - 1] : 0) |
-                                (y + 1 < height ? reached[y + 1] : 0);
-        removed += DrawingRow(pixels + y * width * 4, width, reached[y], beside & ~reached[y],
-                              &m_drawing[y * width * 4]);
-        if (opaque) {
-            UnmixEdgeRow(pixels + y * width * 4, width, beside & ~reached[y], plate,
-                         &m_drawing[y * width * 4]);
-        }
-    }
+    // The drawing, its pixels along the plate as they would show over
+    // nothing (DrawWithout).
+    const uint64_t removed = DrawWithout(pixels, width, height, reached, opaque, plate, m_drawing);
     if ((total - removed) * 64 < total * kLeastDrawing) {
         return std::nullopt;
+    }
+    if (opaque) {
+        // The pieces of the background the figure encloses, which the flood
+        // from the edges does not reach: the space between a note's stems,
+        // within a ring or a handle, behind a soft shadow. A white page's
+        // body on a white square is such a piece too, so the figure is
+        // compared both with them and without them (Opened).
+        RowBits background{};
+        bool enclosed = false;
+        for (size_t y = 0; y < height; ++y) {
+            background[y] = plateColoured[y];
+            enclosed = enclosed || (plateColoured[y] & ~reached[y]) != 0;
+        }
+        if (enclosed &&
+            (total - DrawWithout(pixels, width, height, background, true, plate, m_opened)) * 64 <
+                total * kLeastDrawing) {
+            m_opened.clear();
+        }
+        m_openedWidth = static_cast<uint32_t>(width);
+        m_openedHeight = static_cast<uint32_t>(height);
     }
     const ImageView drawn(image.width, image.height, m_drawing.data());
     if (removed * 64 < total * kLeastPlate) {
@@ -574,6 +614,13 @@ std::optional<ImageView> PlateSearch::Without(const ImageView& original) {
         return opaque ? std::optional<ImageView>(drawn) : std::nullopt;
     }
     return drawn;
+}
+
+std::optional<ImageView> PlateSearch::Opened() const {
+    if (m_opened.empty()) {
+        return std::nullopt;
+    }
+    return ImageView(m_openedWidth, m_openedHeight, m_opened.data());
 }
 
 std::optional<Image> WithoutPlate(const ImageView& image) {

@@ -29,12 +29,23 @@ class PlateSearch {
   public:
     // As WithoutPlate; the view is valid until the next search.
     std::optional<ImageView> Without(const ImageView& image);
+    // After Without found the figure of an opaque image: that figure with
+    // every piece of its background's colour made transparent, the pieces it
+    // encloses too (the space between a note's stems, within a ring), which
+    // the flood from the canvas's edges does not reach. Nothing where the
+    // figure encloses none, or where the last search found no figure of an
+    // opaque image. Valid until the next search.
+    std::optional<ImageView> Opened() const;
 
   private:
     ImageView Reduced(const ImageView& image);
+    std::optional<ImageView> Find(const ImageView& image);
 
     std::vector<uint8_t> m_reduced;
     std::vector<uint8_t> m_drawing;
+    std::vector<uint8_t> m_opened;
+    uint32_t m_openedWidth = 0;
+    uint32_t m_openedHeight = 0;
     std::vector<uint32_t> m_rim;
 };
 
