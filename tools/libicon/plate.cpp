@@ -579,16 +579,16 @@ std::optional<ImageView> PlateSearch::Find(const ImageView& original) {
         // within a ring or a handle, behind a soft shadow. A white page's
         // body on a white square is such a piece too, so the figure is
         // compared both with them and without them (Opened).
-        RowBits background{};
         bool enclosed = false;
         for (size_t y = 0; y < height; ++y) {
-            background[y] = plateColoured[y];
             enclosed = enclosed || (plateColoured[y] & ~reached[y]) != 0;
         }
-        if (enclosed &&
-            (total - DrawWithout(pixels, width, height, background, true, plate, m_opened)) * 64 <
-                total * kLeastDrawing) {
-            m_opened.clear();
+        if (enclosed) {
+            const uint64_t gone =
+                DrawWithout(pixels, width, height, plateColoured, true, plate, m_opened);
+            if ((total - gone) * 64 < total * kLeastDrawing) {
+                m_opened.clear();
+            }
         }
         m_openedWidth = static_cast<uint32_t>(width);
         m_openedHeight = static_cast<uint32_t>(height);
