@@ -251,8 +251,10 @@ const ListProblem kListProblems[] = {
     ListProblem{"NoSchemeLine", "# Icons of the install\n\n  \t\r\n# none yet\n", ListFile::kText,
                 kEmpty},
     // Text mode ends the file at 0x1A, before the scheme line.
-    ListProblem{"EndsBeforeTheSchemeLine", "# Icons\n\x1A" + icon::IconListText(), ListFile::kText,
-                kEmpty},
+    ListProblem{"EndsBeforeTheSchemeLine",
+                "# Icons\n\x1A" + icon::FormatIconListHeader() +
+                    icon::FormatIconListLine({0x1, 0x3, 0x8080808080808080ull}, "page 32x32"),
+                ListFile::kText, kEmpty},
     // Not a regular file: refused as a list that cannot be read, at once.
     ListProblem{"Folder", "", ListFile::kFolder, kCannotBeRead},
 #if !defined(_WIN32)
@@ -375,10 +377,26 @@ TEST_F(IconModuleTest, DescribesAnExactMatchAtDistanceZero) {
 // Where CheckIcon answers 0 the export gives 0 (examined, nothing listed
 // matches) or -1 (the file could not be looked at), and writes an empty
 // label and distance 0.
+// The lists a case writes, made when its test runs: the shipped list draws
+// its icons, which every test program of this file would otherwise do on
+// starting, once for each case.
+std::optional<std::string> ShippedList() {
+    return icon::IconListText();
+}
+std::optional<std::string> NoList() {
+    return std::nullopt;
+}
+std::optional<std::string> EmptyList() {
+    return icon::FormatIconListHeader();
+}
+std::optional<std::string> RefusedList() {
+    return std::string("fingerprint-scheme 3\n");
+}
+
 struct NotDescribed {
     const char* name;
     const char* file;
-    std::optional<std::string> list;  // none: no list at all
+    std::optional<std::string> (*list)();  // none: no list at all
     int32_t result;
 };
 
@@ -391,8 +409,8 @@ class IconModuleNotDescribedTest : public IconModuleTest,
 
 TEST_P(IconModuleNotDescribedTest, GivesNoEntry) {
     const NotDescribed& c = GetParam();
-    if (c.list) {
-        WriteList(*c.list);
+    if (const std::optional<std::string> list = c.list()) {
+        WriteList(*list);
     }
     WriteBytes(m_scratch / "empty.exe", "");
     IIconDetector* detector = Load();
@@ -405,16 +423,15 @@ TEST_P(IconModuleNotDescribedTest, GivesNoEntry) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IconModuleNotDescribedTest,
-    ::testing::Values(
-        NotDescribed{"NotListed", "application-icon.exe", icon::IconListText(), 0},
-        NotDescribed{"IcoFile", "document.ico", icon::IconListText(), 0},
-        NotDescribed{"NotPe", "notes.txt", icon::IconListText(), 0},
-        NotDescribed{"EmptyFile", "empty.exe", icon::IconListText(), 0},
-        NotDescribed{"NoList", "document-icon.exe", std::nullopt, 0},
-        NotDescribed{"EmptyList", "document-icon.exe", icon::FormatIconListHeader(), 0},
-        NotDescribed{"RefusedList", "document-icon.exe", std::string("fingerprint-scheme 3\n"), 0},
-        NotDescribed{"MissingFile", "missing.exe", icon::IconListText(), -1},
-        NotDescribed{"Folder", "pim", icon::IconListText(), -1}));
+    ::testing::Values(NotDescribed{"NotListed", "application-icon.exe", ShippedList, 0},
+                      NotDescribed{"IcoFile", "document.ico", ShippedList, 0},
+                      NotDescribed{"NotPe", "notes.txt", ShippedList, 0},
+                      NotDescribed{"EmptyFile", "empty.exe", ShippedList, 0},
+                      NotDescribed{"NoList", "document-icon.exe", NoList, 0},
+                      NotDescribed{"EmptyList", "document-icon.exe", EmptyList, 0},
+                      NotDescribed{"RefusedList", "document-icon.exe", RefusedList, 0},
+                      NotDescribed{"MissingFile", "missing.exe", ShippedList, -1},
+                      NotDescribed{"Folder", "pim", ShippedList, -1}));
 
 TEST_F(IconModuleTest, DescribeRefusesMissingArguments) {
     WriteList(icon::IconListText());
