@@ -56,6 +56,9 @@ struct Source {
     std::filesystem::path file;
     std::optional<std::string> themeLabel;
     size_t theme = 0;
+    // The file's images, read once for both the sizes' figures and the
+    // lines; none when the file cannot be read.
+    std::optional<std::vector<vorn::icon::ImagePrint>> images;
 };
 
 // The side of a PNG file's image, as its header states; 0 for none.
@@ -118,20 +121,14 @@ std::vector<std::filesystem::path> ThemeFiles(const std::filesystem::path& dir,
     return files;
 }
 
-// The fingerprint of a theme's file, one image a size; none for a file that
-// cannot be read or does not hold one image (it is printed, or reported, as
-// any file).
-std::optional<vorn::icon::Fingerprint> SizePrint(const std::filesystem::path& file) {
+// The images of `file`; none when it cannot be read.
+std::optional<std::vector<vorn::icon::ImagePrint>> ImagesOf(const std::filesystem::path& file) {
     const std::optional<std::string> bytes = ReadWhole(file);
     if (!bytes) {
         return std::nullopt;
     }
-    const std::vector<vorn::icon::ImagePrint> images = vorn::icon::FileImagePrints(
+    return vorn::icon::FileImagePrints(
         vorn::checks::ByteView(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
-    if (images.size() != 1) {
-        return std::nullopt;
-    }
-    return images.front().fingerprint;
 }
 
 // Leaves out of the sizes of each of the `themes` --theme's those drawn as
@@ -145,9 +142,12 @@ void LeaveOutOtherFigures(std::vector<Source>& files, size_t themes, std::ostrea
             if (files[i].theme != theme) {
                 continue;
             }
-            if (const std::optional<vorn::icon::Fingerprint> print = SizePrint(files[i].file)) {
+            // A theme's file holds one image, its size; a file that cannot
+            // be read or holds another number is printed, or reported, as
+            // any file.
+            if (files[i].images && files[i].images->size() == 1) {
                 members.push_back(i);
-                prints.push_back(*print);
+                prints.push_back(files[i].images->front().fingerprint);
             }
         }
         const std::vector<vorn::icon::SizeFigure> figures = vorn::icon::SizeFigures(prints);
@@ -211,7 +211,7 @@ int Run(const std::vector<std::filesystem::path>& arguments, std::ostream& out, 
             const std::string themeLabel = name + " (" + ThemeName(dir) + ")";
             ++themes;
             for (const std::filesystem::path& file : sizes) {
-                files.push_back({file, themeLabel, themes});
+                files.push_back({file, themeLabel, themes, std::nullopt});
             }
         } else if (!optionsDone && (text == "-h" || text == "--help")) {
             out << kUsageText;
@@ -220,7 +220,7 @@ int Run(const std::vector<std::filesystem::path>& arguments, std::ostream& out, 
             err << "vorn-iconprint: unknown option " << text << "\n" << kUsageText;
             return kUsage;
         } else {
-            files.push_back({*argument, std::nullopt, 0});
+            files.push_back({*argument, std::nullopt, 0, std::nullopt});
         }
     }
     if (files.empty() && status == kAllPrinted) {
@@ -228,21 +228,21 @@ int Run(const std::vector<std::filesystem::path>& arguments, std::ostream& out, 
         return kUsage;
     }
 
+    for (Source& source : files) {
+        source.images = ImagesOf(source.file);
+    }
     if (!allSizes) {
         LeaveOutOtherFigures(files, themes, err);
     }
 
     out << vorn::icon::FormatIconListHeader();
-    for (const auto& [file, themeLabel, theme] : files) {
-        const std::optional<std::string> bytes = ReadWhole(file);
-        if (!bytes) {
+    for (const auto& [file, themeLabel, theme, read] : files) {
+        if (!read) {
             err << "vorn-iconprint: " << Utf8(file) << ": cannot be read\n";
             status = kSomeWithoutIcon;
             continue;
         }
-        const vorn::checks::ByteView view(reinterpret_cast<const uint8_t*>(bytes->data()),
-                                          bytes->size());
-        const std::vector<vorn::icon::ImagePrint> images = vorn::icon::FileImagePrints(view);
+        const std::vector<vorn::icon::ImagePrint>& images = *read;
         if (images.empty()) {
             err << "vorn-iconprint: " << Utf8(file)
                 << ": no icon found (neither an .ico file nor an executable with an icon that "
