@@ -262,15 +262,15 @@ struct KeptSizes {
     ThemeIcon icon;  // the sizes kept
     std::set<uint32_t> leftOut;
     std::vector<std::pair<uint32_t, SizeFigure>> figures;  // of every size, smallest first
+    std::vector<Fingerprint> prints;                       // of every size, smallest first
 };
 
 KeptSizes KeepOwnFigure(const ThemeIcon& icon, bool keepAll, int sameShape, int sameColour) {
-    KeptSizes kept{icon, {}, {}};
-    std::vector<Fingerprint> prints;
+    KeptSizes kept{icon, {}, {}, {}};
     for (const auto& [size, image] : icon.sizes) {
-        prints.push_back(FingerprintOf(image));
+        kept.prints.push_back(FingerprintOf(image));
     }
-    const std::vector<SizeFigure> figures = SizeFigures(prints, sameShape, sameColour);
+    const std::vector<SizeFigure> figures = SizeFigures(kept.prints, sameShape, sameColour);
     size_t i = 0;
     for (const auto& [size, image] : icon.sizes) {
         kept.figures.emplace_back(size, figures[i]);
@@ -285,10 +285,7 @@ KeptSizes KeepOwnFigure(const ThemeIcon& icon, bool keepAll, int sameShape, int 
 // The shape and colour distances between every two sizes of the icon, and
 // the sizes SizeFigures takes for another figure (marked "*").
 void PrintFigures(const std::string& theme, const ThemeIcon& icon, const KeptSizes& kept) {
-    std::vector<Fingerprint> prints;
-    for (const auto& [size, image] : icon.sizes) {
-        prints.push_back(FingerprintOf(image));
-    }
+    const std::vector<Fingerprint>& prints = kept.prints;
     std::printf("  sizes: %s's %s (shape/colour):", theme.c_str(), icon.name.c_str());
     for (size_t i = 0; i < prints.size(); ++i) {
         std::printf(" %u%s (", kept.figures[i].first,
@@ -571,7 +568,8 @@ void PrintAlarm(const Application& app, const IconList& parsed, const std::vecto
                 if (best) {
                     depths += std::string(depths.empty() ? "" : "; ") + std::to_string(bits) +
                               " bits: shape " + std::to_string(shape) + ", colour " +
-                              std::to_string(ColourDistance(entry.print, best->print)) + ", recoloured " +
+                              std::to_string(ColourDistance(entry.print, best->print)) +
+                              ", recoloured " +
                               std::to_string(RecolourDistance(entry.print, best->print));
                 }
             }
