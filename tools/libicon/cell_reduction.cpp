@@ -275,7 +275,10 @@ Cells Reduce(const ImageView& image, const Square& square, uint32_t background, 
     // background where its alpha leaves it (299 + 587 + 114 = 1000).
     const int64_t everywhere = int64_t{1000} * background * whole;
     const int64_t perAlpha = int64_t{1000} * background;
+    // White's luma, 1000 * 255, a unit of alpha: what a cell's cover weighs.
+    constexpr int64_t kWhite = int64_t{1000} * 255;
     Cells cells;
+    cells.wholeCover = static_cast<int32_t>((kWhite * whole) >> shift);
     std::array<std::array<int64_t, 3>, 4> quadrants{};
     for (size_t cy = 0; cy < kCells; ++cy) {
         // The pixel rows the band covers, each by its overlap with it.
@@ -300,6 +303,7 @@ Cells Reduce(const ImageView& image, const Square& square, uint32_t background, 
             const auto alpha = static_cast<int64_t>(edges.alpha[cx + 1] - edges.alpha[cx]);
             cells.luma[cy * kCells + cx] =
                 static_cast<int32_t>((luma + everywhere - perAlpha * alpha) >> shift);
+            cells.cover[cy * kCells + cx] = static_cast<int32_t>((kWhite * alpha) >> shift);
         }
         // The quadrants' colours, the left half of the band and the right,
         // each over the background where the alpha of its cells leaves it.

@@ -46,16 +46,26 @@ int64_t IntegerSqrt(int64_t value) {
 
 }  // namespace
 
-std::array<int64_t, kLowFrequencies * kLowFrequencies> LowFrequenciesOf(const Cells& cells) {
+namespace {
+
+using Frequencies = std::array<int64_t, kLowFrequencies * kLowFrequencies>;
+
+Frequencies LowFrequenciesOfGrid(const std::array<int32_t, kCells * kCells>& grid) {
 #if defined(VORN_HAS_AVX2_ICON)
     if (CurrentPixelPath() == PixelPath::kAvx2) {
         static_assert(kCells == 16, "the AVX2 frequencies are of 16 x 16 cells");
-        std::array<int64_t, kLowFrequencies * kLowFrequencies> dct;
-        LowFrequenciesAvx2(cells.luma.data(), dct.data());
+        Frequencies dct;
+        LowFrequenciesAvx2(grid.data(), dct.data());
         return dct;
     }
 #endif
-    return LowFrequencies<kCells>(cells.luma);
+    return LowFrequencies<kCells>(grid);
+}
+
+}  // namespace
+
+std::array<int64_t, kLowFrequencies * kLowFrequencies> LowFrequenciesOf(const Cells& cells) {
+    return LowFrequenciesOfGrid(cells.luma);
 }
 
 Cells CellsOf(const ImageView& image) {
@@ -81,11 +91,9 @@ uint64_t ColourOf(const Cells& cells) {
 
 namespace {
 
-// The shape of the cells, with the coefficients near the weak bound; no
-// colour.
-Probe ShapeProbeOf(const Cells& cells) {
-    // Cells are at most 2^20, so a sum stays below 2^20 * 4096^2 * 16^2 = 2^52.
-    const std::array<int64_t, kLowFrequencies* kLowFrequencies> dct = LowFrequenciesOf(cells);
+// The shape of the cells whose lowest frequencies these are, with the
+// coefficients near the weak bound; no colour.
+Probe ShapeProbeOf(const Frequencies& dct) {
     int64_t magnitude = 0;
     for (size_t i = 1; i < dct.size(); ++i) {
         magnitude += std::llabs(dct[i]);
@@ -110,14 +118,67 @@ Probe ShapeProbeOf(const Cells& cells) {
 
 }  // namespace
 
+// Cells are at most 2^20, so a sum of their frequencies stays below
+// 2^20 * 4096^2 * 16^2 = 2^52.
 Fingerprint ShapeOf(const Cells& cells) {
-    return ShapeProbeOf(cells).print;
+    return ShapeProbeOf(LowFrequenciesOf(cells)).print;
 }
 
 Probe ProbeOf(const Cells& cells) {
-    Probe probe = ShapeProbeOf(cells);
+    Probe probe = ShapeProbeOf(LowFrequenciesOf(cells));
     probe.print.colour = ColourOf(cells);
     return probe;
+}
+
+std::optional<int64_t> FigureLuma(const Cells& cells) {
+    int64_t luma = 0;
+    int64_t cover = 0;
+    for (size_t i = 0; i < cells.luma.size(); ++i) {
+        luma += cells.luma[i];
+        cover += cells.cover[i];
+    }
+    const int64_t whole = int64_t{cells.wholeCover} * static_cast<int64_t>(cells.luma.size());
+    if (cover == 0 || cover * kRelitLeastCover < whole) {
+        return std::nullopt;
+    }
+    // A cell's luma is its figure's and the background's where the cover
+    // leaves it, kBackground / 255 of (wholeCover - cover); the figure's
+    // part over its cover is its average luma in 255ths. Each sum is below
+    // 2^28, so nothing here leaves 64 bits.
+    const int64_t figure = 255 * luma - int64_t{kBackground} * (whole - cover);
+    return std::clamp<int64_t>(figure / cover, 0, 255);
+}
+
+RelitProbes RelitProbesOf(const Cells& cells) {
+    RelitProbes relit;
+    const std::optional<int64_t> average = FigureLuma(cells);
+    if (!average) {
+        return relit;
+    }
+    // The DCT is linear: the figure's luma moved by d (in 255ths) adds
+    // d / 255 of the cover's frequencies. Those are below 2^52 as the
+    // luma's are, so d times them stays below 2^60. They are divided once
+    // for every average, by 65536 / 257 (255.004) for a multiplication.
+    const Frequencies dct = LowFrequenciesOf(cells);
+    Frequencies step = LowFrequenciesOfGrid(cells.cover);
+    for (int64_t& frequency : step) {
+        frequency = frequency * 257 / 65536;
+    }
+    const uint64_t colour = ColourOf(cells);
+    for (int64_t target : kRelitAverages) {
+        const int64_t shift = target - *average;
+        if (std::llabs(shift) < kMinRelitShift) {
+            continue;
+        }
+        Frequencies moved;
+        for (size_t i = 0; i < moved.size(); ++i) {
+            moved[i] = dct[i] + shift * step[i];
+        }
+        Probe& probe = relit.probes[relit.count++];
+        probe = ShapeProbeOf(moved);
+        probe.print.colour = colour;
+    }
+    return relit;
 }
 
 Fingerprint FingerprintOf(const ImageView& image) {
@@ -167,12 +228,14 @@ int ColourDistance(const Fingerprint& a, const Fingerprint& b) {
     return static_cast<int>(worst);
 }
 
-int RecolourDistance(const Fingerprint& listed, const Fingerprint& probe) {
+namespace {
+
+int RecolourDistanceGaining(const Fingerprint& listed, const Fingerprint& probe, int64_t gain) {
     // The quadrants' chroma as complex numbers Cb + i Cr: z of the listed
     // image, p of the probe. A recolouring of the whole icon turns every
     // chroma by one angle and scales it by one saturation, p = w z; the w
     // that fits best (least squares) is sum(conj(z) p) / sum(|z|^2), its
-    // scale capped at kMaxSaturationGain. What is left, p - w z, is colour
+    // scale capped at `gain`. What is left, p - w z, is colour
     // that lies elsewhere in the probe than in the listed image.
     int64_t zb[4], zr[4], pb[4], pr[4];
     int64_t re = 0, im = 0, norm = 0;
@@ -191,10 +254,10 @@ int RecolourDistance(const Fingerprint& listed, const Fingerprint& probe) {
     if (norm == 0) {
         re = im = 0;
         divisor = 1;
-    } else if (re * re + im * im > kMaxSaturationGain * kMaxSaturationGain * norm * norm) {
+    } else if (re * re + im * im > gain * gain * norm * norm) {
         divisor = IntegerSqrt(re * re + im * im);
-        re *= kMaxSaturationGain;
-        im *= kMaxSaturationGain;
+        re *= gain;
+        im *= gain;
     }
     int64_t worst = 0;
     for (size_t q = 0; q < 4; ++q) {
@@ -203,6 +266,22 @@ int RecolourDistance(const Fingerprint& listed, const Fingerprint& probe) {
         worst = std::max<int64_t>(worst, std::llabs(blue) + std::llabs(red));
     }
     return static_cast<int>(worst);
+}
+
+}  // namespace
+
+int RecolourDistance(const Fingerprint& listed, const Fingerprint& probe) {
+    return RecolourDistanceGaining(listed, probe, kMaxSaturationGain);
+}
+
+bool MatchesRelitColour(const Fingerprint& listed, uint64_t colour) {
+    Fingerprint relit;
+    relit.colour = colour;
+    return RecolourDistanceGaining(listed, relit, kRelitSaturationGain) <= kRecolourMatchDistance;
+}
+
+bool MatchesRelit(const Fingerprint& listed, const Probe& relit, int shape) {
+    return shape <= kRelitShapeDistance && MatchesRelitColour(listed, relit.print.colour);
 }
 
 bool Matches(const Fingerprint& listed, const Probe& probe) {

@@ -24,6 +24,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "icon_alignment.h"
@@ -141,6 +142,41 @@ bool MatchesInShape(const Fingerprint& listed, const Probe& probe, int shape,
 // kRecolouredShapeDistance); kFarShape when none do.
 constexpr int kFarShape = 127;
 int NearestMatchingShape(const std::vector<Fingerprint>& listed, const std::vector<Probe>& probes);
+
+// A theme's colour variant of an icon (its folder in red, green, grey, ...)
+// is the drawing with its parts coloured anew, each lighter or darker as its
+// new colour is: its figure, laid over mid grey, may then stand out from it
+// the other way, and most of its coefficients turn. An image that matches
+// no listed fingerprint as it is is also compared with its figure's luma
+// moved by one amount everywhere, so that its average over the figure is
+// each of kRelitAverages in turn (unless it lies within kMinRelitShift of it
+// already): a relit probe. A relit probe matches only a listed fingerprint
+// within kRelitShapeDistance in shape whose colours a recolouring of the
+// whole explains within kRecolourMatchDistance, the saturation gaining up
+// to kRelitSaturationGain times: a theme's plain folder of little colour
+// stands for its variants of strong colours. Only a figure that covers at
+// least 1/kRelitLeastCover of its square is relit; there is too little of
+// a fainter one to move. (tools/vorn-icon/README.md has the measurements.)
+constexpr std::array<int64_t, 6> kRelitAverages = {72, 96, 120, 144, 168, 192};
+constexpr int64_t kMinRelitShift = 12;
+constexpr int kRelitShapeDistance = 10;
+constexpr int64_t kRelitSaturationGain = 8;
+constexpr int64_t kRelitLeastCover = 8;
+struct RelitProbes {
+    std::array<Probe, kRelitAverages.size()> probes{};
+    size_t count = 0;
+};
+// The relit probes of the image whose cells these are, in the order of
+// kRelitAverages; none for a figure too faint.
+RelitProbes RelitProbesOf(const Cells& cells);
+// The figure's average luma, 0 to 255 (its pixels by their alpha), or
+// nothing when it covers less than 1/kRelitLeastCover of its square.
+std::optional<int64_t> FigureLuma(const Cells& cells);
+// Do a listed fingerprint's colours and those of an image relit (its own:
+// relighting moves no chroma) match as a relit probe's must? And does a
+// relit probe match, its shape distance already worked out?
+bool MatchesRelitColour(const Fingerprint& listed, uint64_t colour);
+bool MatchesRelit(const Fingerprint& listed, const Probe& relit, int shape);
 
 // Does it have the form FingerprintOf gives (no sign without strength, bit
 // 63 clear)?

@@ -61,9 +61,14 @@ CutOffSquares EdgeCutSquares(const ImageView& image);
 //   square's size but are the same for every cell (at most 2^20), rows
 //   from the top;
 // - per quadrant (top left, top right, bottom left, bottom right) the
-//   average red, green and blue, 0 to 255.
+//   average red, green and blue, 0 to 255;
+// - per cell its cover, the luma in those units that white pixels of the
+//   cell's alpha would give over black, and `wholeCover`, that of a cell
+//   covered whole: the background shows in a cell by wholeCover - cover.
 struct Cells {
     std::array<int32_t, kCells * kCells> luma{};
+    std::array<int32_t, kCells * kCells> cover{};
+    int32_t wholeCover = 0;
     struct Colour {
         int32_t r = 0, g = 0, b = 0;
     };

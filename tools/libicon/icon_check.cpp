@@ -14,13 +14,22 @@ namespace vorn::icon {
 
 namespace {
 
-// The first match of one image: as it is, with the part cut off at its
-// canvas's edge guessed, without its plate, or, an opaque image's figure,
-// with the background it encloses taken away too (PlateSearch::Opened).
+// The first match of one image: as it is, relit (a theme's colour variant),
+// with the part cut off at its canvas's edge guessed, without its plate,
+// or, an opaque image's figure, with the background it encloses taken away
+// too (PlateSearch::Opened).
 std::optional<IconMatch> MatchOfImage(const IconList& list, const ImageView& image, int colourBound,
                                       PlateSearch& plates) {
-    if (std::optional<IconMatch> match = list.FirstMatch(CellsOf(image), colourBound)) {
+    const Cells cells = CellsOf(image);
+    if (std::optional<IconMatch> match = list.FirstMatch(cells, colourBound)) {
         return match;
+    }
+    // An image of a few colours shows no colour variant's colours
+    // (kCoarseColourMatchDistance), nor can a relit probe be told by them.
+    if (colourBound <= kColourMatchDistance) {
+        if (std::optional<IconMatch> match = list.FirstRelitMatch(cells)) {
+            return match;
+        }
     }
     const CutOffSquares cut = EdgeCutSquares(image);
     for (size_t i = 0; i < cut.count; ++i) {

@@ -1,5 +1,7 @@
 #include "icon_list.h"
 
+#include "small_buffer.h"
+
 namespace vorn::icon {
 
 namespace {
@@ -160,6 +162,38 @@ std::optional<IconMatch> IconList::FirstMatch(const Cells& cells, int colourBoun
         const int distance = ShapeDistance(listed, probe);
         if (MatchesInShape(listed, probe, distance, colourBound)) {
             return IconMatch{i, distance};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<IconMatch> IconList::FirstRelitMatch(const Cells& cells) const {
+    if (m_entries.empty()) {
+        return std::nullopt;
+    }
+    // Relighting moves no chroma: the colours decide first, for every
+    // relit probe at once, and the probes are worked out only when some
+    // entry's colours match. Most images of icons that are no decoys stop
+    // there.
+    SmallBuffer<size_t, 64> near(m_entries.size());
+    size_t nearCount = 0;
+    const uint64_t colour = ColourOf(cells);
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        if (MatchesRelitColour(m_entries[i].fingerprint, colour)) {
+            near.Data()[nearCount++] = i;
+        }
+    }
+    if (nearCount == 0) {
+        return std::nullopt;
+    }
+    const RelitProbes relit = RelitProbesOf(cells);
+    for (size_t p = 0; p < relit.count; ++p) {
+        for (size_t n = 0; n < nearCount; ++n) {
+            const size_t i = near.Data()[n];
+            const int distance = ShapeDistance(m_entries[i].fingerprint, relit.probes[p]);
+            if (distance <= kRelitShapeDistance) {
+                return IconMatch{i, distance};
+            }
         }
     }
     return std::nullopt;

@@ -66,6 +66,9 @@ class IconList {
     // `colourBound` as MatchesInShape takes it.
     std::optional<IconMatch> FirstMatch(const Cells& cells,
                                         int colourBound = kColourMatchDistance) const;
+    // The first match of the image's relit probes (RelitProbesOf), in their
+    // order and each in the list's order.
+    std::optional<IconMatch> FirstRelitMatch(const Cells& cells) const;
 
   private:
     std::vector<IconListEntry> m_entries;
