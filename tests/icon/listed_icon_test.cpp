@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fingerprint.h"
@@ -26,9 +27,10 @@ namespace {
 
 using icon::Drawing;
 
-// The images in the walk's order, each with its own fingerprint, those of
-// its cut-off squares and that without its plate, and for each the list's entries in order (the
-// colour of a bitmap of at most 16 colours compared coarsely); the first
+// The images in the walk's order, every one of them, each with its own
+// fingerprint, its relit probes (but for a bitmap of at most 16 colours,
+// whose colour is compared coarsely), those of its cut-off squares and that
+// without its plate, and for each the list's entries in order; the first
 // match, when images of two sides match or every side does.
 std::optional<icon::IconMatch> FirstMatchByPrints(const icon::IconList& list,
                                                   const std::string& file) {
@@ -44,12 +46,22 @@ std::optional<icon::IconMatch> FirstMatchByPrints(const icon::IconList& list,
         const uint16_t bits = icon::PeekIconImage(bytes)->bitCount;
         const int bound =
             bits != 0 && bits <= 4 ? icon::kCoarseColourMatchDistance : icon::kColourMatchDistance;
+        const std::vector<icon::Probe> probes = icon::ProbesOf(*image);
+        std::vector<std::pair<icon::Probe, bool>> inOrder = {{probes[0], false}};
+        const icon::RelitProbes relit = icon::RelitProbesOf(icon::CellsOf(*image));
+        for (size_t p = 0; p < relit.count && bound == icon::kColourMatchDistance; ++p) {
+            inOrder.push_back({relit.probes[p], true});
+        }
+        for (size_t p = 1; p < probes.size(); ++p) {
+            inOrder.push_back({probes[p], false});
+        }
         std::optional<icon::IconMatch> own;
-        for (const icon::Probe& print : icon::ProbesOf(*image)) {
+        for (const auto& [print, isRelit] : inOrder) {
             for (size_t i = 0; i < list.Entries().size() && !own; ++i) {
                 const icon::Fingerprint& listed = list.Entries()[i].fingerprint;
                 const int shape = icon::ShapeDistance(listed, print);
-                if (icon::MatchesInShape(listed, print, shape, bound)) {
+                if (isRelit ? icon::MatchesRelit(listed, print, shape)
+                            : icon::MatchesInShape(listed, print, shape, bound)) {
                     own = icon::IconMatch{i, shape};
                 }
             }
@@ -199,6 +211,35 @@ INSTANTIATE_TEST_SUITE_P(
                        return Executable({Bitmap(icon::Draw(Drawing::kApplication, 16)),
                                           Bitmap(icon::Draw(Drawing::kDocument, 32)),
                                           Bitmap(icon::Draw(Drawing::kDocument, 48))});
+                   },
+                   Decoys, true},
+        // The check stops when the images left cannot get the icon flagged
+        // (the largest are spared); the answer is that of every image.
+        ListedCase{"DecoyAtTheLargestOfThreeSizes",
+                   [] {
+                       return Executable({Bitmap(icon::Draw(Drawing::kApplication, 16)),
+                                          Bitmap(icon::Draw(Drawing::kApplication, 32)),
+                                          Bitmap(icon::Draw(Drawing::kDocument, 48))});
+                   },
+                   Decoys, false},
+        ListedCase{"DecoyAtTheSmallestAndTheLargestOfThreeSizes",
+                   [] {
+                       return Executable({Bitmap(icon::Draw(Drawing::kDocument, 16)),
+                                          Bitmap(icon::Draw(Drawing::kApplication, 32)),
+                                          Bitmap(icon::Draw(Drawing::kDocument, 48))});
+                   },
+                   Decoys, true},
+        ListedCase{"DecoyInTheSecondImageOfTheSmallestSize",
+                   [] {
+                       return Executable({Bitmap(icon::Draw(Drawing::kApplication, 16)),
+                                          Bitmap(icon::Draw(Drawing::kDocument, 16), 8),
+                                          Bitmap(icon::Draw(Drawing::kDocument, 32))});
+                   },
+                   Decoys, true},
+        ListedCase{"DecoyInTheSecondImageOfTheOneSize",
+                   [] {
+                       return Executable({Bitmap(icon::Draw(Drawing::kApplication, 32)),
+                                          Bitmap(icon::Draw(Drawing::kDocument, 32), 8)});
                    },
                    Decoys, true},
         // Two depths of one size are one size: the icon has no other.

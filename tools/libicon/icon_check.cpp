@@ -122,6 +122,73 @@ class TrueColourImage {
     std::optional<IconMatch> m_match;
 };
 
+// The sizes an icon's images state, each with how many of its images are
+// still to be looked at: with the sizes matched so far and those that
+// decoded, it tells when the images left can no longer get the icon
+// flagged, and the rest need not be decoded. For most icons, which are no
+// decoy, that spares the largest images, the dearest ones.
+class SizesAhead {
+  public:
+    explicit SizesAhead(const std::vector<StatedImage>& images) {
+        for (const StatedImage& image : images) {
+            const uint32_t side = SideOf(image);
+            auto it = std::find_if(m_sizes.begin(), m_sizes.end(),
+                                   [&](const Ahead& size) { return size.side == side; });
+            if (it == m_sizes.end()) {
+                m_sizes.push_back({side, 1});
+            } else {
+                ++it->images;
+            }
+        }
+    }
+    void Pass(const StatedImage& image) {
+        const uint32_t side = SideOf(image);
+        for (Ahead& size : m_sizes) {
+            if (size.side == side) {
+                --size.images;
+            }
+        }
+    }
+    // Can the images not yet passed still give kAgreeingSizes matched
+    // sizes, or a match of every size that decodes?
+    bool CanStillFlag(const std::vector<uint32_t>& decoded, const std::vector<uint32_t>& matched) {
+        size_t open = 0;
+        for (const Ahead& size : m_sizes) {
+            if (size.images > 0 && !Holds(matched, size.side)) {
+                ++open;
+            }
+        }
+        if (matched.size() + open >= kAgreeingSizes) {
+            return true;
+        }
+        for (uint32_t side : decoded) {
+            if (!Holds(matched, side) && ImagesAhead(side) == 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+  private:
+    struct Ahead {
+        uint32_t side;
+        size_t images;
+    };
+    // An image decodes at the size its header states, or not at all.
+    static uint32_t SideOf(const StatedImage& image) {
+        return std::max(image.size.width, image.size.height);
+    }
+    size_t ImagesAhead(uint32_t side) const {
+        for (const Ahead& size : m_sizes) {
+            if (size.side == side) {
+                return size.images;
+            }
+        }
+        return 0;
+    }
+    std::vector<Ahead> m_sizes;
+};
+
 }  // namespace
 
 std::optional<IconMatch> FindListedIcon(const IconList& list, const vorn::checks::ByteView& file) {
@@ -139,7 +206,12 @@ std::optional<IconMatch> FindListedIcon(const IconList& list, const vorn::checks
     std::optional<IconMatch> first;
     std::vector<uint32_t> sides;    // of the images that decode
     std::vector<uint32_t> matched;  // of the images that match
+    SizesAhead ahead(images);
     for (size_t i = 0; i < images.size(); ++i) {
+        if (!ahead.CanStillFlag(sides, matched)) {
+            return std::nullopt;
+        }
+        ahead.Pass(images[i]);
         const bool trueColour = IsTrueColourImage(images[i].size);
         const std::optional<ImageView> image =
             trueColour ? reference.Load(i, images[i].bytes) : decoded.Decode(images[i].bytes);
