@@ -7,6 +7,7 @@
 // the same well-formed fingerprints (with and without a plate), each time.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -77,6 +78,22 @@ void CheckPrints(const vorn::icon::Image& image) {
     // Its near coefficients are coefficients, and it lies at 0 from itself.
     FUZZ_CHECK((probes[0].nearBound >> 63) == 0 && (probes[0].leaning & ~probes[0].nearBound) == 0);
     FUZZ_CHECK(vorn::icon::ShapeDistance(print, probes[0]) == 0);
+    // The relit probes: none for a faint figure, else one for each average
+    // not near the figure's own, well formed, with the image's colour.
+    const vorn::icon::Cells cells = vorn::icon::CellsOf(image);
+    const vorn::icon::RelitProbes relit = vorn::icon::RelitProbesOf(cells);
+    const std::optional<int64_t> average = vorn::icon::FigureLuma(cells);
+    FUZZ_CHECK(!average || (*average >= 0 && *average <= 255));
+    size_t averages = 0;
+    for (int64_t target : vorn::icon::kRelitAverages) {
+        averages += average && std::llabs(target - *average) >= vorn::icon::kMinRelitShift ? 1 : 0;
+    }
+    FUZZ_CHECK(relit.count == averages);
+    for (size_t i = 0; i < relit.count; ++i) {
+        FUZZ_CHECK(vorn::icon::IsWellFormed(relit.probes[i].print));
+        FUZZ_CHECK(relit.probes[i].print.colour == print.colour);
+        FUZZ_CHECK((relit.probes[i].leaning & ~relit.probes[i].nearBound) == 0);
+    }
     for (size_t i = 0; i < cut.count; ++i) {
         FUZZ_CHECK(vorn::icon::IsWellFormed(probes[1 + i].print));
         FUZZ_CHECK(cut.squares[i].side >= 1);
