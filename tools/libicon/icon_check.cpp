@@ -150,8 +150,11 @@ class SizesAhead {
         }
     }
     // Can the images not yet passed still give kAgreeingSizes matched
-    // sizes, or a match of every size that decodes?
-    bool CanStillFlag(const std::vector<uint32_t>& decoded, const std::vector<uint32_t>& matched) {
+    // sizes, or a match of every size that decodes? Fewer sizes than that
+    // are matched while the check goes on, so each call takes a step for
+    // each size: at most kMaxImages of them.
+    bool CanStillFlag(const std::vector<uint32_t>& decoded,
+                      const std::vector<uint32_t>& matched) const {
         size_t open = 0;
         for (const Ahead& size : m_sizes) {
             if (size.images > 0 && !Holds(matched, size.side)) {
