@@ -29,6 +29,9 @@
 // cost per application file. --misses names each rendering not matched,
 // --alarms every size of each false alarm and the listed images it matches,
 // --figures the distances between the sizes of every listed name.
+// --old-icons builds the application icons as old programs ship theirs:
+// 16, 32 and 48 pixels at 4 bits alone, so that each of their images is
+// fingerprinted (not passed over as a true-colour image's quantized copy).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -590,6 +593,7 @@ int main(int argc, char** argv) {
     bool alarmDetails = false;
     bool figures = false;
     bool keepAll = false;
+    bool oldIcons = false;
     int sameShape = kSameFigureShape;
     int sameColour = kSameFigureColour;
     std::set<std::string> heldOut;
@@ -609,6 +613,8 @@ int main(int argc, char** argv) {
             figures = true;
         } else if (arg == "--keep-all-sizes") {
             keepAll = true;
+        } else if (arg == "--old-icons") {
+            oldIcons = true;
         } else if (arg == "--same-figure" && i + 2 < argc) {
             sameShape = std::atoi(argv[++i]);
             sameColour = std::atoi(argv[++i]);
@@ -661,11 +667,13 @@ int main(int argc, char** argv) {
             for (uint32_t size : {16u, 32u, 48u}) {
                 const Image image = At(icon, size);
                 stored.push_back(*EncodeBitmapIconImage(InSixteenColours(image), 4));
-                stored.push_back(*EncodeBitmapIconImage(Posterized(image, 6), 8));
-                stored.push_back(*EncodeBitmapIconImage(image, 32));
-                app.images.push_back(image);
+                if (!oldIcons) {
+                    stored.push_back(*EncodeBitmapIconImage(Posterized(image, 6), 8));
+                    stored.push_back(*EncodeBitmapIconImage(image, 32));
+                }
+                app.images.push_back(oldIcons ? InSixteenColours(image) : image);
             }
-            if (Largest(icon).width > 48) {
+            if (Largest(icon).width > 48 && !oldIcons) {
                 stored.push_back(Stored(Largest(icon)));
                 app.images.push_back(Largest(icon));
             }
