@@ -31,6 +31,8 @@ for theme in "$@"; do
             dir=$(dirname "$file" | sed 's|/scalable|/256|')
             printf '%s\t%s\t%s\n' "$file" "$size" "$dir"
         done |
+        # The inner script expands its own variables: single quotes on purpose.
+        # shellcheck disable=SC2016
         THEME=$theme OUT=$out/$name xargs -d '\n' -P "$jobs" -n 64 sh -c '
             for line; do
                 file=$(printf "%s" "$line" | cut -f 1)
