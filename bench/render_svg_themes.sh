@@ -5,6 +5,9 @@
 # with the theme's folders kept, for vorn-icon-themes, which reads PNG
 # files only. Scalable drawings are drawn at 256 pixels; @2x and symbolic
 # folders are left out. Needs rsvg-convert (Debian's librsvg2-bin).
+# The inner script of xargs expands its own variables: its single quotes
+# are meant.
+# shellcheck disable=SC2016
 set -eu
 if [ $# -lt 2 ]; then
     echo "usage: $0 OUT THEME_DIR..." >&2
@@ -31,8 +34,6 @@ for theme in "$@"; do
             dir=$(dirname "$file" | sed 's|/scalable|/256|')
             printf '%s\t%s\t%s\n' "$file" "$size" "$dir"
         done |
-        # The inner script expands its own variables: single quotes on purpose.
-        # shellcheck disable=SC2016
         THEME=$theme OUT=$out/$name xargs -d '\n' -P "$jobs" -n 64 sh -c '
             for line; do
                 file=$(printf "%s" "$line" | cut -f 1)
