@@ -543,9 +543,12 @@ void PrintAlarm(const Application& app, const IconList& parsed, const std::vecto
     for (const auto& [size, images] : bySize) {
         std::vector<IconImageBytes> own;
         std::vector<std::vector<Probe>> probes;
+        std::vector<RelitProbes> relit;
         for (const IconImageBytes* image : images) {
             own.push_back(*image);
-            probes.push_back(ProbesOf(*DecodeIconImage(View(image->bytes))));
+            const Image decoded = *DecodeIconImage(View(image->bytes));
+            probes.push_back(ProbesOf(decoded));
+            relit.push_back(RelitProbesOf(CellsOf(decoded)));
         }
         const std::optional<IconMatch> first = FindListedIcon(parsed, View(Executable(own)));
         std::printf("    %u px: %s", size,
@@ -574,6 +577,19 @@ void PrintAlarm(const Application& app, const IconList& parsed, const std::vecto
                               std::to_string(ColourDistance(entry.print, best->print)) +
                               ", recoloured " +
                               std::to_string(RecolourDistance(entry.print, best->print));
+                    continue;
+                }
+                // Matched relit only (never an image of a few colours).
+                int relitShape = kFarShape;
+                for (size_t p = 0; p < relit[i].count && bound == kColourMatchDistance; ++p) {
+                    const int s = ShapeDistance(entry.print, relit[i].probes[p]);
+                    if (s < relitShape && MatchesRelit(entry.print, relit[i].probes[p], s)) {
+                        relitShape = s;
+                    }
+                }
+                if (relitShape != kFarShape) {
+                    depths += std::string(depths.empty() ? "" : "; ") + std::to_string(bits) +
+                              " bits: relit, shape " + std::to_string(relitShape);
                 }
             }
             if (!depths.empty()) {
