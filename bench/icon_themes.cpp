@@ -33,11 +33,13 @@
 // 16, 32 and 48 pixels at 4 bits alone, so that each of their images is
 // fingerprinted (not passed over as a true-colour image's quantized copy).
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -234,6 +236,32 @@ const Image& Largest(const ThemeIcon& icon) {
 Image At(const ThemeIcon& icon, uint32_t size) {
     const auto found = icon.sizes.find(size);
     return found != icon.sizes.end() ? found->second : Resized(Largest(icon), size);
+}
+
+Image AsItIs(const Image& image) {
+    return image;
+}
+
+// An icon as a program's classic icon stores it: 16, 32 and 48 pixels at 4,
+// 8 and 32 bits and its largest image, each size in `form` (the theme's own
+// drawing at that size, or its largest resized); with `oldIcons`, 16, 32
+// and 48 pixels at 4 bits alone, as old programs ship theirs.
+std::vector<IconImageBytes> ClassicImages(const ThemeIcon& icon,
+                                          const std::function<Image(const Image&)>& form,
+                                          bool oldIcons = false) {
+    std::vector<IconImageBytes> stored;
+    for (uint32_t size : {16u, 32u, 48u}) {
+        const Image image = form(At(icon, size));
+        stored.push_back(*EncodeBitmapIconImage(InSixteenColours(image), 4));
+        if (!oldIcons) {
+            stored.push_back(*EncodeBitmapIconImage(Posterized(image, 6), 8));
+            stored.push_back(*EncodeBitmapIconImage(image, 32));
+        }
+    }
+    if (Largest(icon).width > 48 && !oldIcons) {
+        stored.push_back(Stored(form(Largest(icon))));
+    }
+    return stored;
 }
 
 enum class ListSizes { kIco, kLargest, kAll };
@@ -679,27 +707,22 @@ int main(int argc, char** argv) {
                 continue;
             }
             Application app{theme.name + "/" + icon.name, {}, {}, {}};
-            std::vector<IconImageBytes> stored;
             for (uint32_t size : {16u, 32u, 48u}) {
-                const Image image = At(icon, size);
-                stored.push_back(*EncodeBitmapIconImage(InSixteenColours(image), 4));
-                if (!oldIcons) {
-                    stored.push_back(*EncodeBitmapIconImage(Posterized(image, 6), 8));
-                    stored.push_back(*EncodeBitmapIconImage(image, 32));
-                }
-                app.images.push_back(oldIcons ? InSixteenColours(image) : image);
+                app.images.push_back(oldIcons ? InSixteenColours(At(icon, size)) : At(icon, size));
             }
             if (Largest(icon).width > 48 && !oldIcons) {
-                stored.push_back(Stored(Largest(icon)));
                 app.images.push_back(Largest(icon));
             }
-            app.file = Executable(stored);
-            app.stored = std::move(stored);
+            app.stored = ClassicImages(icon, AsItIs, oldIcons);
+            app.file = Executable(app.stored);
             applications.push_back(std::move(app));
         }
     }
 
     Tally tuned, held, all;
+    // Per form of a decoy of several sizes, tuned on [0] and held out [1]:
+    // how many, how many flagged.
+    std::map<std::string, std::array<std::pair<size_t, size_t>, 2>> decoyTally;
     size_t leftOutCount = 0, leftOutListed = 0;
     std::vector<Listed> everyList;
     std::vector<int> alarmsOfList;
@@ -709,6 +732,7 @@ int main(int argc, char** argv) {
     for (const Theme& theme : themes) {
         std::vector<Listed> list;
         std::vector<Rendering> renderings;
+        std::vector<ThemeIcon> keptIcons;
         for (const char* name : kListedNames) {
             const auto found = theme.icons.find(name);
             if (found == theme.icons.end() || Largest(found->second).width < 32) {
@@ -737,6 +761,7 @@ int main(int argc, char** argv) {
                 leftOutListed += listed ? 1 : 0;
             }
             AddRenderings(theme, kept.icon, sizes, kept.leftOut, renderings);
+            keptIcons.push_back(found->second);
         }
         if (list.empty()) {
             continue;
@@ -762,6 +787,36 @@ int main(int argc, char** argv) {
             Count(heldOut.count(theme.name) ? held : tuned, rendering, matched, distance, colour);
             Count(all, rendering, matched, distance, colour);
         }
+        for (const ThemeIcon& icon : keptIcons) {
+            std::vector<std::pair<std::string, std::string>> decoys = {
+                {"as it is", Executable(ClassicImages(icon, AsItIs))},
+                {"in another hue (120 degrees)",
+                 Executable(ClassicImages(
+                     icon, [](const Image& image) { return Recoloured(image, 120, 0); }))},
+                {"on an opaque white square",
+                 Executable(ClassicImages(
+                     icon, [](const Image& image) { return OnSquare(image, 255, 255, 255); }))}};
+            if (icon.name == "folder") {
+                for (const char* colour : kFolderColours) {
+                    const auto variant = theme.icons.find(std::string("folder-") + colour);
+                    if (variant != theme.icons.end() && Largest(variant->second).width >= 32) {
+                        decoys.push_back({"the theme's own colour variants of the folder",
+                                          Executable(ClassicImages(variant->second, AsItIs))});
+                    }
+                }
+            }
+            for (const auto& [form, file] : decoys) {
+                const bool flagged = ShowsListedIcon(parsed, View(file));
+                if (misses && !flagged) {
+                    std::printf("  missed: %s's %s as a classic icon of its sizes, %s\n",
+                                theme.name.c_str(), icon.name.c_str(), form.c_str());
+                }
+                std::pair<size_t, size_t>& tally =
+                    decoyTally[form][heldOut.count(theme.name) ? 1 : 0];
+                ++tally.first;
+                tally.second += flagged ? 1 : 0;
+            }
+        }
         size_t alarms = 0;
         for (size_t a = 0; a < applications.size(); ++a) {
             if (const std::optional<IconMatch> match =
@@ -785,6 +840,13 @@ int main(int argc, char** argv) {
     Print("tuned on", tuned);
     Print("held out", held);
     Print("all", all);
+    std::printf(
+        "\ndecoys of several sizes (each listed icon's own drawings at 16, 32 and 48 px at 4, 8 "
+        "and 32 bits and its largest), flagged by its theme's list:\n");
+    for (const auto& [form, tally] : decoyTally) {
+        std::printf("  %s: tuned on %zu of %zu, held out %zu of %zu\n", form.c_str(),
+                    tally[0].second, tally[0].first, tally[1].second, tally[1].first);
+    }
     const size_t alarmCount = static_cast<size_t>(std::count(alarmed.begin(), alarmed.end(), true));
     std::printf("\nsizes left out as another figure: %zu, of them of the sizes listed: %zu\n",
                 leftOutCount, leftOutListed);
