@@ -732,7 +732,7 @@ int main(int argc, char** argv) {
     for (const Theme& theme : themes) {
         std::vector<Listed> list;
         std::vector<Rendering> renderings;
-        std::vector<ThemeIcon> keptIcons;
+        std::vector<ThemeIcon> listedIcons;
         for (const char* name : kListedNames) {
             const auto found = theme.icons.find(name);
             if (found == theme.icons.end() || Largest(found->second).width < 32) {
@@ -761,7 +761,7 @@ int main(int argc, char** argv) {
                 leftOutListed += listed ? 1 : 0;
             }
             AddRenderings(theme, kept.icon, sizes, kept.leftOut, renderings);
-            keptIcons.push_back(found->second);
+            listedIcons.push_back(found->second);
         }
         if (list.empty()) {
             continue;
@@ -787,7 +787,7 @@ int main(int argc, char** argv) {
             Count(heldOut.count(theme.name) ? held : tuned, rendering, matched, distance, colour);
             Count(all, rendering, matched, distance, colour);
         }
-        for (const ThemeIcon& icon : keptIcons) {
+        for (const ThemeIcon& icon : listedIcons) {
             std::vector<std::pair<std::string, std::string>> decoys = {
                 {"as it is", Executable(ClassicImages(icon, AsItIs))},
                 {"in another hue (120 degrees)",

@@ -48,13 +48,11 @@ int64_t IntegerSqrt(int64_t value) {
 
 namespace {
 
-using Frequencies = std::array<int64_t, kLowFrequencies * kLowFrequencies>;
-
-Frequencies LowFrequenciesOfGrid(const std::array<int32_t, kCells * kCells>& grid) {
+CellFrequencies LowFrequenciesOfGrid(const std::array<int32_t, kCells * kCells>& grid) {
 #if defined(VORN_HAS_AVX2_ICON)
     if (CurrentPixelPath() == PixelPath::kAvx2) {
         static_assert(kCells == 16, "the AVX2 frequencies are of 16 x 16 cells");
-        Frequencies dct;
+        CellFrequencies dct;
         LowFrequenciesAvx2(grid.data(), dct.data());
         return dct;
     }
@@ -64,7 +62,7 @@ Frequencies LowFrequenciesOfGrid(const std::array<int32_t, kCells * kCells>& gri
 
 }  // namespace
 
-std::array<int64_t, kLowFrequencies * kLowFrequencies> LowFrequenciesOf(const Cells& cells) {
+CellFrequencies LowFrequenciesOf(const Cells& cells) {
     return LowFrequenciesOfGrid(cells.luma);
 }
 
@@ -93,7 +91,7 @@ namespace {
 
 // The shape of the cells whose lowest frequencies these are, with the
 // coefficients near the weak bound; no colour.
-Probe ShapeProbeOf(const Frequencies& dct) {
+Probe ShapeProbeOf(const CellFrequencies& dct) {
     int64_t magnitude = 0;
     for (size_t i = 1; i < dct.size(); ++i) {
         magnitude += std::llabs(dct[i]);
@@ -125,7 +123,11 @@ Fingerprint ShapeOf(const Cells& cells) {
 }
 
 Probe ProbeOf(const Cells& cells) {
-    Probe probe = ShapeProbeOf(LowFrequenciesOf(cells));
+    return ProbeOf(cells, LowFrequenciesOf(cells));
+}
+
+Probe ProbeOf(const Cells& cells, const CellFrequencies& frequencies) {
+    Probe probe = ShapeProbeOf(frequencies);
     probe.print.colour = ColourOf(cells);
     return probe;
 }
@@ -150,6 +152,10 @@ std::optional<int64_t> FigureLuma(const Cells& cells) {
 }
 
 RelitProbes RelitProbesOf(const Cells& cells) {
+    return RelitProbesOf(cells, LowFrequenciesOf(cells));
+}
+
+RelitProbes RelitProbesOf(const Cells& cells, const CellFrequencies& dct) {
     RelitProbes relit;
     const std::optional<int64_t> average = FigureLuma(cells);
     if (!average) {
@@ -159,8 +165,7 @@ RelitProbes RelitProbesOf(const Cells& cells) {
     // d / 255 of the cover's frequencies. Those are below 2^52 as the
     // luma's are, so d times them stays below 2^60. They are divided once
     // for every average, by 65536 / 257 (255.004) for a multiplication.
-    const Frequencies dct = LowFrequenciesOf(cells);
-    Frequencies step = LowFrequenciesOfGrid(cells.cover);
+    CellFrequencies step = LowFrequenciesOfGrid(cells.cover);
     for (int64_t& frequency : step) {
         frequency = frequency * 257 / 65536;
     }
@@ -170,7 +175,7 @@ RelitProbes RelitProbesOf(const Cells& cells) {
         if (std::llabs(shift) < kMinRelitShift) {
             continue;
         }
-        Frequencies moved;
+        CellFrequencies moved;
         for (size_t i = 0; i < moved.size(); ++i) {
             moved[i] = dct[i] + shift * step[i];
         }

@@ -108,11 +108,14 @@ Cells CellsOf(const ImageView& image);
 Cells CellsOf(const ImageView& image, const Square& square);
 uint64_t ColourOf(const Cells& cells);
 Fingerprint ShapeOf(const Cells& cells);
-// The shape with its near coefficients, and the colour.
-Probe ProbeOf(const Cells& cells);
 // The cells' lowest frequencies (low_frequencies.h) that ShapeOf weighs, at
 // index 8 v + u.
-std::array<int64_t, kLowFrequencies * kLowFrequencies> LowFrequenciesOf(const Cells& cells);
+using CellFrequencies = std::array<int64_t, kLowFrequencies * kLowFrequencies>;
+CellFrequencies LowFrequenciesOf(const Cells& cells);
+// The shape with its near coefficients, and the colour; the second from the
+// cells' LowFrequenciesOf already worked out.
+Probe ProbeOf(const Cells& cells);
+Probe ProbeOf(const Cells& cells, const CellFrequencies& frequencies);
 
 // Over the 63 coefficients: 2 for opposite signs, 1 where one is weak and
 // the other is not, 0 where they agree; 0 to 126.
@@ -167,8 +170,10 @@ struct RelitProbes {
     size_t count = 0;
 };
 // The relit probes of the image whose cells these are, in the order of
-// kRelitAverages; none for a figure too faint.
+// kRelitAverages; none for a figure too faint. The second from the cells'
+// LowFrequenciesOf already worked out.
 RelitProbes RelitProbesOf(const Cells& cells);
+RelitProbes RelitProbesOf(const Cells& cells, const CellFrequencies& frequencies);
 // The figure's average luma, 0 to 255 (its pixels by their alpha), or
 // nothing when it covers less than 1/kRelitLeastCover of its square.
 std::optional<int64_t> FigureLuma(const Cells& cells);

@@ -21,13 +21,14 @@ namespace {
 std::optional<IconMatch> MatchOfImage(const IconList& list, const ImageView& image, int colourBound,
                                       PlateSearch& plates) {
     const Cells cells = CellsOf(image);
-    if (std::optional<IconMatch> match = list.FirstMatch(cells, colourBound)) {
+    const CellFrequencies frequencies = LowFrequenciesOf(cells);
+    if (std::optional<IconMatch> match = list.FirstMatch(cells, frequencies, colourBound)) {
         return match;
     }
     // An image of a few colours shows no colour variant's colours
     // (kCoarseColourMatchDistance), nor can a relit probe be told by them.
     if (colourBound <= kColourMatchDistance) {
-        if (std::optional<IconMatch> match = list.FirstRelitMatch(cells)) {
+        if (std::optional<IconMatch> match = list.FirstRelitMatch(cells, frequencies)) {
             return match;
         }
     }

@@ -151,12 +151,21 @@ std::optional<IconMatch> IconList::FirstMatch(const Cells& cells, int colourBoun
     if (m_entries.empty()) {
         return std::nullopt;
     }
+    return FirstMatch(cells, LowFrequenciesOf(cells), colourBound);
+}
+
+std::optional<IconMatch> IconList::FirstMatch(const Cells& cells,
+                                              const CellFrequencies& frequencies,
+                                              int colourBound) const {
+    if (m_entries.empty()) {
+        return std::nullopt;
+    }
     // The shape first: its distance is a few instructions, the colour's
     // fit of a recolouring some more, and nearly every image of an icon
     // that is no decoy is far in shape from every entry. (With colour
     // first, which spared the DCT for an image of colours far from every
     // entry, a recoloured decoy would pass it.)
-    const Probe probe = ProbeOf(cells);
+    const Probe probe = ProbeOf(cells, frequencies);
     for (size_t i = 0; i < m_entries.size(); ++i) {
         const Fingerprint& listed = m_entries[i].fingerprint;
         const int distance = ShapeDistance(listed, probe);
@@ -168,6 +177,14 @@ std::optional<IconMatch> IconList::FirstMatch(const Cells& cells, int colourBoun
 }
 
 std::optional<IconMatch> IconList::FirstRelitMatch(const Cells& cells) const {
+    if (m_entries.empty()) {
+        return std::nullopt;
+    }
+    return FirstRelitMatch(cells, LowFrequenciesOf(cells));
+}
+
+std::optional<IconMatch> IconList::FirstRelitMatch(const Cells& cells,
+                                                   const CellFrequencies& frequencies) const {
     if (m_entries.empty()) {
         return std::nullopt;
     }
@@ -186,7 +203,7 @@ std::optional<IconMatch> IconList::FirstRelitMatch(const Cells& cells) const {
     if (nearCount == 0) {
         return std::nullopt;
     }
-    const RelitProbes relit = RelitProbesOf(cells);
+    const RelitProbes relit = RelitProbesOf(cells, frequencies);
     for (size_t p = 0; p < relit.count; ++p) {
         for (size_t n = 0; n < nearCount; ++n) {
             const size_t i = near.Data()[n];

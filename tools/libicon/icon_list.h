@@ -69,6 +69,12 @@ class IconList {
     // The first match of the image's relit probes (RelitProbesOf), in their
     // order and each in the list's order.
     std::optional<IconMatch> FirstRelitMatch(const Cells& cells) const;
+    // The same two from the cells' LowFrequenciesOf already worked out, so
+    // that an image compared both ways has its frequencies summed once.
+    std::optional<IconMatch> FirstMatch(const Cells& cells, const CellFrequencies& frequencies,
+                                        int colourBound) const;
+    std::optional<IconMatch> FirstRelitMatch(const Cells& cells,
+                                             const CellFrequencies& frequencies) const;
 
   private:
     std::vector<IconListEntry> m_entries;
