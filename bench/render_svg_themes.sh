@@ -4,7 +4,8 @@
 # that holds them (a theme's own drawing for that size), into OUT/<theme>
 # with the theme's folders kept, for vorn-icon-themes, which reads PNG
 # files only. Scalable drawings are drawn at 256 pixels; @2x and symbolic
-# folders are left out. Needs rsvg-convert (Debian's librsvg2-bin).
+# folders are left out; a drawing rsvg-convert cannot draw is named on
+# stderr and left out. Needs rsvg-convert (Debian's librsvg2-bin).
 # The inner script of xargs expands its own variables: its single quotes
 # are meant.
 # shellcheck disable=SC2016
@@ -42,8 +43,10 @@ for theme in "$@"; do
                 target="$OUT/$dir/$(basename "$file" .svg).png"
                 [ -e "$target" ] && continue
                 mkdir -p "$OUT/$dir"
-                rsvg-convert -w "$size" -h "$size" -o "$target" "$THEME/$file" 2>/dev/null ||
+                if ! rsvg-convert -w "$size" -h "$size" -o "$target" "$THEME/$file" 2>/dev/null; then
                     rm -f "$target"
-            done' sh
+                    echo "$0: $THEME/$file: cannot be drawn, left out" >&2
+                fi
+            done' "$0"
     echo "$name: $(find "$out/$name" -name '*.png' | wc -l) PNG files" >&2
 done
